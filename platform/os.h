@@ -1,0 +1,83 @@
+// The seam: every operating-system call the two programs make, with the
+// platform's own names and argument order. platform/win32 forwards each to the
+// real call; platform/sim answers it from an in-memory Windows for native tests.
+// Failures come back exactly as the platform reports them (return value plus
+// GetLastError), so the logic above reads the same in both builds.
+#pragma once
+
+#include "platform/os_types.h"
+
+namespace os {
+
+// Registry. Keys are opened without a class and without security attributes.
+Long RegCreateKeyExW(Key root, const Char* subKey, Dword options, Dword access, Key* result);
+Long RegOpenKeyExW(Key root, const Char* subKey, Dword options, Dword access, Key* result);
+Long RegQueryValueExW(Key key, const Char* valueName, Dword* type, void* data, Dword* size);
+Long RegSetValueExW(Key key, const Char* valueName, Dword type, const void* data, Dword size);
+Long RegCloseKey(Key key);
+
+// Service side of the service control manager.
+Bool StartServiceCtrlDispatcherW(const ServiceTableEntry* table);
+StatusHandle RegisterServiceCtrlHandlerW(const Char* serviceName, HandlerFn handler);
+Bool SetServiceStatus(StatusHandle handle, const ServiceStatus* status);
+
+// Client side of the service control manager.
+ScHandle OpenSCManagerW(const Char* machineName, const Char* databaseName, Dword access);
+ScHandle OpenServiceW(ScHandle manager, const Char* serviceName, Dword access);
+Bool QueryServiceStatus(ScHandle service, ServiceStatus* status);
+Bool ControlService(ScHandle service, Dword control, ServiceStatus* status);
+Bool StartServiceW(ScHandle service, Dword argc, const Char** argv);
+Bool CloseServiceHandle(ScHandle handle);
+
+// Processes, waiting and the calling process.
+Bool CreateProcessW(const Char* applicationName, Char* commandLine, Bool inheritHandles,
+                    Dword creationFlags, void* environment, const Char* currentDirectory,
+                    StartupInfo* startupInfo, ProcessInformation* processInformation);
+Dword WaitForSingleObject(Handle handle, Dword milliseconds);
+Bool TerminateProcess(Handle process, Uint exitCode);
+void Sleep(Dword milliseconds);
+Dword GetModuleFileNameW(Instance module, Char* buffer, Dword size);
+Dword GetCurrentDirectoryW(Dword size, Char* buffer);
+Dword GetLastError();
+Bool CloseHandle(Handle handle);
+
+// Events (an unnamed one lets one thread of a process wait for another).
+Handle CreateEventW(Bool manualReset, Bool initialState);
+Handle OpenEventW(Dword access, Bool inheritHandle, const Char* name);
+Bool SetEvent(Handle event);
+
+// Mailslot clients and file mappings, opened by name.
+Handle CreateFileW(const Char* name, Dword access, Dword shareMode, Dword creationDisposition,
+                   Dword flagsAndAttributes);
+Bool WriteFile(Handle file, const void* data, Dword size, Dword* written);
+Handle OpenFileMappingW(Dword access, Bool inheritHandle, const Char* name);
+void* MapViewOfFile(Handle mapping, Dword access, Dword offsetHigh, Dword offsetLow,
+                    std::size_t bytes);
+Bool UnmapViewOfFile(const void* view);
+
+// File system. Relative paths are taken from the current folder.
+Handle FindFirstFileW(const Char* pattern, FindData* data);
+Bool FindNextFileW(Handle find, FindData* data);
+Bool FindClose(Handle find);
+Bool CreateDirectoryW(const Char* path);
+Bool CopyFileW(const Char* existingFile, const Char* newFile, Bool failIfExists);
+Dword GetFileAttributesW(const Char* path);
+
+// Window stations.
+WinSta GetProcessWindowStation();
+Bool GetUserObjectInformationW(WinSta object, int index, void* info, Dword length, Dword* needed);
+
+// Windows, dialogs, timers and message boxes.
+Instance GetModuleHandleW(const Char* moduleName);
+Icon LoadIconW(Instance instance, const Char* name);
+LResult SendMessageW(Hwnd window, Uint message, WParam wParam, LParam lParam);
+IntPtr DialogBoxParamW(Instance instance, const Char* templateName, Hwnd parent, DlgProc proc,
+                       LParam initParam);
+Bool EndDialog(Hwnd dialog, IntPtr result);
+Hwnd GetDlgItem(Hwnd dialog, int id);
+Bool SetWindowTextW(Hwnd window, const Char* text);
+UintPtr SetTimer(Hwnd window, UintPtr id, Uint milliseconds);
+Bool KillTimer(Hwnd window, UintPtr id);
+int MessageBoxW(Hwnd owner, const Char* text, const Char* caption, Uint type);
+
+}  // namespace os

@@ -1,0 +1,197 @@
+// Types and numeric values of the operating-system calls the programs make.
+// Text is UTF-16 in both builds: Char is 16 bits wide on Linux too, so a byte
+// length of 2 x the character count means the same everywhere.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace os {
+
+using Char = char16_t;
+using String = std::u16string;
+
+using Bool = int;
+using Byte = std::uint8_t;
+using Word = std::uint16_t;
+using Dword = std::uint32_t;
+using Long = std::int32_t;
+using Uint = std::uint32_t;
+using IntPtr = std::intptr_t;
+using UintPtr = std::uintptr_t;
+using WParam = std::uintptr_t;
+using LParam = std::intptr_t;
+using LResult = std::intptr_t;
+
+inline constexpr Bool kTrue = 1;
+inline constexpr Bool kFalse = 0;
+
+// Opaque handle kinds; each implementation gives them its own meaning.
+using Handle = void*;  // kernel objects: file, mailslot, event, mapping, process, thread, find
+using Key = struct KeyTag*;
+using ScHandle = struct ScHandleTag*;
+using StatusHandle = struct StatusHandleTag*;
+using Hwnd = struct HwndTag*;
+using Icon = struct IconTag*;
+using WinSta = struct WinStaTag*;
+using Instance = struct InstanceTag*;
+
+inline Handle InvalidHandle() { return reinterpret_cast<Handle>(static_cast<IntPtr>(-1)); }
+inline Key HKeyLocalMachine() { return reinterpret_cast<Key>(static_cast<UintPtr>(0x80000002u)); }
+inline const Char* MakeIntResource(unsigned id) {
+    return reinterpret_cast<const Char*>(static_cast<UintPtr>(id));
+}
+inline bool IsIntResource(const Char* name) { return (reinterpret_cast<UintPtr>(name) >> 16) == 0; }
+
+// Win32 error codes
+inline constexpr Dword kErrorSuccess = 0;
+inline constexpr Dword kErrorFileNotFound = 2;
+inline constexpr Dword kErrorPathNotFound = 3;
+inline constexpr Dword kErrorAccessDenied = 5;
+inline constexpr Dword kErrorInvalidHandle = 6;
+inline constexpr Dword kErrorNoMoreFiles = 18;
+inline constexpr Dword kErrorSharingViolation = 32;
+inline constexpr Dword kErrorInvalidParameter = 87;
+inline constexpr Dword kErrorInsufficientBuffer = 122;
+inline constexpr Dword kErrorAlreadyExists = 183;
+inline constexpr Dword kErrorFilenameExcedRange = 206;
+inline constexpr Dword kErrorMoreData = 234;
+inline constexpr Dword kErrorServiceAlreadyRunning = 1056;
+inline constexpr Dword kErrorServiceDoesNotExist = 1060;
+inline constexpr Dword kErrorServiceCannotAcceptCtrl = 1061;
+inline constexpr Dword kErrorServiceNotActive = 1062;
+inline constexpr Dword kErrorFailedServiceControllerConnect = 1063;
+
+// Registry
+inline constexpr Dword kRegSz = 1;
+inline constexpr Dword kRegExpandSz = 2;
+inline constexpr Dword kRegBinary = 3;
+inline constexpr Dword kRegDword = 4;
+inline constexpr Dword kKeyQueryValue = 0x0001;
+inline constexpr Dword kKeySetValue = 0x0002;
+inline constexpr Dword kKeyCreateSubKey = 0x0004;
+inline constexpr Dword kKeyRead = 0x20019;
+inline constexpr Dword kKeyWow64_64Key = 0x0100;
+inline constexpr Dword kMaximumAllowed = 0x02000000;
+
+// Generic access, sharing, creation
+inline constexpr Dword kGenericWrite = 0x40000000;
+inline constexpr Dword kFileShareRead = 1;
+inline constexpr Dword kOpenExisting = 3;
+inline constexpr Dword kFileAttributeReadonly = 0x01;
+inline constexpr Dword kFileAttributeDirectory = 0x10;
+inline constexpr Dword kFileAttributeNormal = 0x80;
+inline constexpr Dword kInvalidFileAttributes = 0xFFFFFFFF;
+
+// Synchronisation and named objects
+inline constexpr Dword kEventAllAccess = 0x1F0003;
+inline constexpr Dword kFileMapWrite = 0x0002;
+inline constexpr Dword kFileMapRead = 0x0004;
+inline constexpr Dword kWaitObject0 = 0;
+inline constexpr Dword kWaitTimeout = 258;
+inline constexpr Dword kWaitFailed = 0xFFFFFFFF;
+inline constexpr Dword kInfinite = 0xFFFFFFFF;
+
+// Processes
+inline constexpr Dword kNormalPriorityClass = 0x00000020;
+inline constexpr Dword kCreateDefaultErrorMode = 0x04000000;
+inline constexpr Dword kCreateNoWindow = 0x08000000;
+inline constexpr Dword kStillActive = 259;
+
+// Services
+inline constexpr Dword kServiceWin32OwnProcess = 0x10;
+inline constexpr Dword kServiceWin32ShareProcess = 0x20;
+inline constexpr Dword kServiceStopped = 1;
+inline constexpr Dword kServiceStartPending = 2;
+inline constexpr Dword kServiceStopPending = 3;
+inline constexpr Dword kServiceRunning = 4;
+inline constexpr Dword kServiceContinuePending = 5;
+inline constexpr Dword kServicePausePending = 6;
+inline constexpr Dword kServicePaused = 7;
+inline constexpr Dword kServiceControlStop = 1;
+inline constexpr Dword kServiceControlPause = 2;
+inline constexpr Dword kServiceControlContinue = 3;
+inline constexpr Dword kServiceControlInterrogate = 4;
+inline constexpr Dword kServiceControlShutdown = 5;
+inline constexpr Dword kServiceAcceptStop = 1;
+inline constexpr Dword kServiceAcceptShutdown = 4;
+inline constexpr Dword kStandardRightsRequired = 0xF0000;
+inline constexpr Dword kScManagerAllAccess = 0xF003F;
+inline constexpr Dword kServiceQueryStatus = 0x0004;
+inline constexpr Dword kServiceStart = 0x0010;
+inline constexpr Dword kServiceStop = 0x0020;
+
+// Window stations
+inline constexpr int kUoiFlags = 1;
+inline constexpr Dword kWsfVisible = 1;
+
+// Windows and dialogs
+inline constexpr Uint kWmSetIcon = 0x0080;
+inline constexpr Uint kWmInitDialog = 0x0110;
+inline constexpr Uint kWmCommand = 0x0111;
+inline constexpr Uint kWmTimer = 0x0113;
+inline constexpr WParam kIconSmall = 0;
+inline constexpr WParam kIconBig = 1;
+inline constexpr int kIdOk = 1;
+inline constexpr int kIdCancel = 2;
+inline constexpr Uint kMbOk = 0x00000000;
+inline constexpr Uint kMbIconExclamation = 0x00000030;
+
+struct ServiceStatus {
+    Dword serviceType;
+    Dword currentState;
+    Dword controlsAccepted;
+    Dword win32ExitCode;
+    Dword serviceSpecificExitCode;
+    Dword checkPoint;
+    Dword waitHint;
+};
+
+using ServiceMainFn = void (*)(Dword argc, Char** argv);
+using HandlerFn = void (*)(Dword control);
+
+struct ServiceTableEntry {
+    const Char* serviceName;
+    ServiceMainFn serviceProc;
+};
+
+// Same layout as the platform's STARTUPINFOW: 104 bytes in a 64-bit build.
+struct StartupInfo {
+    Dword cb;
+    Char* reserved;
+    Char* desktop;
+    Char* title;
+    Dword x, y, xSize, ySize, xCountChars, yCountChars, fillAttribute, flags;
+    Word showWindow;
+    Word cbReserved2;
+    Byte* reserved2;
+    Handle stdInput;
+    Handle stdOutput;
+    Handle stdError;
+};
+
+struct ProcessInformation {
+    Handle process;
+    Handle thread;
+    Dword processId;
+    Dword threadId;
+};
+
+inline constexpr std::size_t kMaxPath = 260;
+
+struct FindData {
+    Dword fileAttributes;
+    Char fileName[kMaxPath];
+};
+
+// Same layout as the platform's USEROBJECTFLAGS: 12 bytes.
+struct UserObjectFlags {
+    Bool inherit;
+    Bool reserved;
+    Dword flags;
+};
+
+using DlgProc = IntPtr (*)(Hwnd window, Uint message, WParam wParam, LParam lParam);
+
+}  // namespace os

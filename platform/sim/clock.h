@@ -1,0 +1,61 @@
+// A virtual clock for a discrete-event simulation shared by several real threads.
+//
+// Time only moves when every participating thread is blocked in WaitUntil and no
+// blocked thread's condition already holds: then the clock jumps to the earliest
+// deadline or scheduled action. So a 33-second escalation runs in microseconds and
+// the order of events at distinct times is deterministic.
+//
+// Every member is called with the world lock held (see world.h).
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
+#include <mutex>
+#include <utility>
+
+namespace sim {
+
+using Millis = std::uint64_t;
+inline constexpr Millis kNever = ~Millis{0};
+
+class Clock {
+public:
+    using Lock = std::unique_lock<std::mutex>;
+
+    Millis Now() const { return now_; }
+
+    // Blocks the calling participant until pred() holds or the deadline passes;
+    // returns pred()'s last value. kNever waits for pred() alone.
+    bool WaitUntil(Lock& lock, Millis deadline, std::function<bool()> pred);
+
+    // Runs action (under the world lock) when the clock reaches at.
+    void Schedule(Millis at, std::function<void()> action);
+
+    // A thread joins before it first runs and leaves as its last step.
+    void AddParticipant() { ++running_; }
+    void RemoveParticipant();
+
+    // Something a waiter may be waiting for has changed.
+    void Notify() { cv_.notify_all(); }
+
+    void Reset();
+
+private:
+    struct Waiter {
+        Millis deadline;
+        std::function<bool()> pred;
+    };
+    bool SomeWaiterCanProceed() const;
+    void Advance();
+
+    Millis now_ = 0;
+    int running_ = 1;  // the test's own thread
+    std::list<Waiter> waiters_;
+    std::multimap<Millis, std::function<void()>> scheduled_;
+    std::condition_variable cv_;
+};
+
+}  // namespace sim

@@ -1,0 +1,8 @@
+// The simulated file system (grows with the updater).
+#pragma once
+
+namespace sim {
+
+struct FileSystem {};
+
+}  // namespace sim

@@ -1,0 +1,234 @@
+#include "platform/sim/named_objects.h"
+
+#include <cstring>
+
+#include "platform/os.h"
+#include "platform/sim/text.h"
+#include "platform/sim/world.h"
+
+namespace sim {
+
+std::uint32_t Mapping::FirstWord() const {
+    std::uint32_t v = 0;
+    if (bytes.size() >= 4) std::memcpy(&v, bytes.data(), 4);
+    return v;
+}
+
+std::shared_ptr<Mailslot> NamedObjects::AddMailslot(const os::String& name) {
+    return mailslots_[Lower(name)] = std::make_shared<Mailslot>();
+}
+
+std::shared_ptr<NamedEvent> NamedObjects::AddEvent(const os::String& name, bool manualReset) {
+    auto event = std::make_shared<NamedEvent>();
+    event->manualReset = manualReset;
+    return events_[name] = event;
+}
+
+std::shared_ptr<Mapping> NamedObjects::AddMapping(const os::String& name, std::size_t size, std::uint32_t firstWord) {
+    auto mapping = std::make_shared<Mapping>();
+    mapping->bytes.assign(size, 0xAB);  // bytes 4.. carry a pattern so a stray write shows
+    if (size >= 4) std::memcpy(mapping->bytes.data(), &firstWord, 4);
+    return mappings_[name] = mapping;
+}
+
+void NamedObjects::AddMainApplicationChannels(const std::shared_ptr<Process>& owner, bool mailslot, bool event,
+                                              bool mapping) {
+    if (mailslot) AddMailslot(u"\\\\.\\mailslot\\qmtask")->owner = owner;
+    if (event) AddEvent(u"Global\\tarnmail_event")->owner = owner;
+    if (mapping) AddMapping(u"Global\\TarnVoskFileMap")->owner = owner;
+}
+
+void NamedObjects::RemoveOwnedBy(const Process* owner) {
+    auto drop = [owner](auto& table) {
+        for (auto it = table.begin(); it != table.end();)
+            it = (it->second->owner.lock().get() == owner) ? table.erase(it) : std::next(it);
+    };
+    drop(mailslots_);
+    drop(events_);
+    drop(mappings_);
+}
+
+std::shared_ptr<Mailslot> NamedObjects::FindMailslot(const os::String& name) const {
+    auto it = mailslots_.find(Lower(name));
+    return it == mailslots_.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<NamedEvent> NamedObjects::FindEvent(const os::String& name) const {
+    auto it = events_.find(name);
+    return it == events_.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<Mapping> NamedObjects::FindMapping(const os::String& name) const {
+    auto it = mappings_.find(name);
+    return it == mappings_.end() ? nullptr : it->second;
+}
+
+namespace {
+
+bool HoldsCloseMessage(const Mailslot& slot) {
+    static const std::vector<std::uint8_t> close = BytesWithNul(u"close");
+    for (const auto& m : slot.messages)
+        if (m == close) return true;
+    return false;
+}
+
+}  // namespace
+}  // namespace sim
+
+namespace os {
+
+using sim::NamedObjectCall;
+
+Handle CreateFileW(const Char* name, Dword access, Dword shareMode, Dword creationDisposition,
+                   Dword flagsAndAttributes) {
+    auto lock = sim::Lock();
+    auto& w = sim::world();
+    NamedObjectCall call{NamedObjectCall::Op::CreateFile, name ? String(name) : String()};
+    call.access = access;
+    call.shareMode = shareMode;
+    call.disposition = creationDisposition;
+    call.flags = flagsAndAttributes;
+    Handle result = InvalidHandle();
+    auto slot = w.named.FindMailslot(call.name);
+    if (!slot) {
+        sim::SetLastError(kErrorFileNotFound);
+    } else if (slot->denyOpen || creationDisposition != kOpenExisting) {
+        sim::SetLastError(slot->denyOpen ? kErrorAccessDenied : kErrorInvalidParameter);
+    } else {
+        result = w.handles.Add(sim::Kind::Mailslot, slot);
+        call.succeeded = true;
+    }
+    w.named.Record(std::move(call));
+    return result;
+}
+
+Bool WriteFile(Handle file, const void* data, Dword size, Dword* written) {
+    auto lock = sim::Lock();
+    auto& w = sim::world();
+    NamedObjectCall call{NamedObjectCall::Op::WriteFile};
+    call.bytes = size;
+    auto slot = w.handles.Get<sim::Mailslot>(file, sim::Kind::Mailslot);
+    Bool ok = kFalse;
+    if (written) *written = 0;
+    if (!slot) {
+        sim::SetLastError(kErrorInvalidHandle);
+    } else if (slot->failWrite) {
+        sim::SetLastError(kErrorAccessDenied);
+    } else {
+        const Byte* bytes = static_cast<const Byte*>(data);
+        slot->messages.emplace_back(bytes, bytes + size);
+        if (written) *written = size;
+        ok = kTrue;
+        call.succeeded = true;
+    }
+    w.named.Record(std::move(call));
+    return ok;
+}
+
+Handle OpenEventW(Dword access, Bool inheritHandle, const Char* name) {
+    auto lock = sim::Lock();
+    auto& w = sim::world();
+    NamedObjectCall call{NamedObjectCall::Op::OpenEvent, name ? String(name) : String()};
+    call.access = access;
+    call.inherit = inheritHandle;
+    Handle result = nullptr;
+    auto event = w.named.FindEvent(call.name);
+    if (!event) {
+        sim::SetLastError(kErrorFileNotFound);
+    } else if (event->denyOpen) {
+        sim::SetLastError(kErrorAccessDenied);
+    } else {
+        result = w.handles.Add(sim::Kind::Event, event);
+        call.succeeded = true;
+    }
+    w.named.Record(std::move(call));
+    return result;
+}
+
+Bool SetEvent(Handle handle) {
+    auto lock = sim::Lock();
+    auto& w = sim::world();
+    NamedObjectCall call{NamedObjectCall::Op::SetEvent};
+    auto event = w.handles.Get<sim::NamedEvent>(handle, sim::Kind::Event);
+    if (!event) {
+        sim::SetLastError(kErrorInvalidHandle);
+        w.named.Record(std::move(call));
+        return kFalse;
+    }
+    event->signalled = true;
+    ++event->setCount;
+    call.succeeded = true;
+    w.named.Record(std::move(call));
+    // The main application wakes on the event and reads its mailslot.
+    if (auto owner = event->owner.lock()) {
+        auto slot = w.named.FindMailslot(u"\\\\.\\mailslot\\qmtask");
+        if (slot && slot->owner.lock() == owner && sim::HoldsCloseMessage(*slot)) w.processes.RequestClose(owner);
+    }
+    w.clock.Notify();
+    return kTrue;
+}
+
+Handle OpenFileMappingW(Dword access, Bool inheritHandle, const Char* name) {
+    auto lock = sim::Lock();
+    auto& w = sim::world();
+    NamedObjectCall call{NamedObjectCall::Op::OpenFileMapping, name ? String(name) : String()};
+    call.access = access;
+    call.inherit = inheritHandle;
+    Handle result = nullptr;
+    auto mapping = w.named.FindMapping(call.name);
+    if (!mapping) {
+        sim::SetLastError(kErrorFileNotFound);
+    } else if (mapping->denyOpen) {
+        sim::SetLastError(kErrorAccessDenied);
+    } else {
+        result = w.handles.Add(sim::Kind::Mapping, mapping);
+        call.succeeded = true;
+    }
+    w.named.Record(std::move(call));
+    return result;
+}
+
+void* MapViewOfFile(Handle handle, Dword access, Dword offsetHigh, Dword offsetLow, std::size_t bytes) {
+    auto lock = sim::Lock();
+    auto& w = sim::world();
+    NamedObjectCall call{NamedObjectCall::Op::MapView};
+    call.access = access;
+    call.offsetHigh = offsetHigh;
+    call.offsetLow = offsetLow;
+    call.bytes = bytes;
+    void* view = nullptr;
+    auto mapping = w.handles.Get<sim::Mapping>(handle, sim::Kind::Mapping);
+    if (!mapping) {
+        sim::SetLastError(kErrorInvalidHandle);
+    } else if (mapping->failView || offsetHigh != 0 || offsetLow + bytes > mapping->bytes.size()) {
+        sim::SetLastError(kErrorAccessDenied);
+    } else {
+        view = mapping->bytes.data() + offsetLow;
+        w.named.views_[view] = sim::NamedObjects::View{mapping};
+        ++mapping->viewsMapped;
+        call.succeeded = true;
+    }
+    w.named.Record(std::move(call));
+    return view;
+}
+
+Bool UnmapViewOfFile(const void* view) {
+    auto lock = sim::Lock();
+    auto& w = sim::world();
+    NamedObjectCall call{NamedObjectCall::Op::UnmapView};
+    auto it = w.named.views_.find(view);
+    if (it == w.named.views_.end()) {
+        sim::SetLastError(kErrorInvalidParameter);
+        w.named.Record(std::move(call));
+        return kFalse;
+    }
+    auto mapping = it->second.mapping;
+    w.named.views_.erase(it);
+    call.succeeded = true;
+    w.named.Record(std::move(call));
+    // The main application watches its keep-running word.
+    if (auto owner = mapping->owner.lock(); owner && mapping->FirstWord() == 0) w.processes.RequestClose(owner);
+    return kTrue;
+}
+
+}  // namespace os

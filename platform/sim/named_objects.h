@@ -1,0 +1,85 @@
+// Named kernel objects of the close-request channel: mailslot, event, file mapping.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "platform/os_types.h"
+
+namespace sim {
+
+struct Process;
+
+struct Mailslot {
+    std::vector<std::vector<std::uint8_t>> messages;  // one entry per WriteFile
+    bool denyOpen = false;                            // CreateFileW fails with 5
+    bool failWrite = false;                           // WriteFile fails with 5
+    std::weak_ptr<Process> owner;
+};
+
+struct NamedEvent {
+    bool signalled = false;
+    bool manualReset = false;
+    int setCount = 0;
+    bool denyOpen = false;  // OpenEventW fails with 5
+    std::weak_ptr<Process> owner;
+};
+
+struct Mapping {
+    std::vector<std::uint8_t> bytes;
+    bool denyOpen = false;  // OpenFileMappingW fails with 5
+    bool failView = false;  // MapViewOfFile fails with 5
+    int viewsMapped = 0;
+    std::weak_ptr<Process> owner;
+    std::uint32_t FirstWord() const;
+};
+
+// What each call of the channel was given, in order.
+struct NamedObjectCall {
+    enum class Op { CreateFile, WriteFile, OpenEvent, SetEvent, OpenFileMapping, MapView, UnmapView };
+    Op op;
+    os::String name;
+    os::Dword access = 0;
+    os::Dword shareMode = 0;
+    os::Dword disposition = 0;
+    os::Dword flags = 0;
+    os::Bool inherit = 0;
+    os::Dword offsetHigh = 0, offsetLow = 0;
+    std::size_t bytes = 0;
+    bool succeeded = false;
+};
+
+class NamedObjects {
+public:
+    std::shared_ptr<Mailslot> AddMailslot(const os::String& name);
+    std::shared_ptr<NamedEvent> AddEvent(const os::String& name, bool manualReset = false);
+    std::shared_ptr<Mapping> AddMapping(const os::String& name, std::size_t size = 16, std::uint32_t firstWord = 1);
+    // The three objects a main application creates, owned by it (gone when it exits).
+    void AddMainApplicationChannels(const std::shared_ptr<Process>& owner, bool mailslot, bool event, bool mapping);
+    void RemoveOwnedBy(const Process* owner);
+
+    std::shared_ptr<Mailslot> FindMailslot(const os::String& name) const;
+    std::shared_ptr<NamedEvent> FindEvent(const os::String& name) const;
+    std::shared_ptr<Mapping> FindMapping(const os::String& name) const;
+
+    const std::vector<NamedObjectCall>& Calls() const { return calls_; }
+    std::size_t OpenViews() const { return views_.size(); }
+
+    // Used by the os:: functions.
+    void Record(NamedObjectCall call) { calls_.push_back(std::move(call)); }
+    struct View {
+        std::shared_ptr<Mapping> mapping;
+    };
+    std::map<const void*, View> views_;
+
+private:
+    std::map<os::String, std::shared_ptr<Mailslot>> mailslots_;
+    std::map<os::String, std::shared_ptr<NamedEvent>> events_;
+    std::map<os::String, std::shared_ptr<Mapping>> mappings_;
+    std::vector<NamedObjectCall> calls_;
+};
+
+}  // namespace sim

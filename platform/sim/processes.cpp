@@ -1,0 +1,131 @@
+#include "platform/sim/processes.h"
+
+#include "platform/os.h"
+#include "platform/sim/world.h"
+
+namespace sim {
+
+int Processes::RunningCount() const {
+    int n = 0;
+    for (const auto& p : started)
+        if (!p->exited) ++n;
+    return n;
+}
+
+void Processes::Exit(const std::shared_ptr<Process>& process, os::Dword exitCode) {
+    if (process->exited) return;
+    World& w = world();
+    process->exited = true;
+    process->exitCode = exitCode;
+    process->exitedAt = w.clock.Now();
+    w.named.RemoveOwnedBy(process.get());
+    w.clock.Notify();
+}
+
+void Processes::RequestClose(const std::shared_ptr<Process>& process) {
+    if (process->exited || process->closeRequested || !process->script.honoursClose) return;
+    process->closeRequested = true;
+    World& w = world();
+    w.clock.Schedule(w.clock.Now() + process->script.closeDelay,
+                     [process] { world().processes.Exit(process, process->script.exitCode); });
+}
+
+}  // namespace sim
+
+namespace os {
+
+Bool CreateProcessW(const Char* applicationName, Char* commandLine, Bool inheritHandles, Dword creationFlags,
+                    void* environment, const Char* currentDirectory, StartupInfo* startupInfo,
+                    ProcessInformation* processInformation) {
+    auto lock = sim::Lock();
+    auto& w = sim::world();
+    auto process = std::make_shared<sim::Process>();
+    if (applicationName) process->applicationName = String(applicationName);
+    if (commandLine) process->commandLine = commandLine;
+    process->inheritHandles = inheritHandles;
+    process->creationFlags = creationFlags;
+    process->environmentNull = environment == nullptr;
+    if (currentDirectory) process->currentDirectory = String(currentDirectory);
+    if (startupInfo) process->startupInfo = *startupInfo;
+    process->startedAt = w.clock.Now();
+    if (w.processes.launchError) {
+        sim::SetLastError(*w.processes.launchError);
+        return kFalse;
+    }
+    if (!startupInfo || startupInfo->cb != sizeof(StartupInfo) || !processInformation) {
+        sim::SetLastError(kErrorInvalidParameter);
+        return kFalse;
+    }
+    process->script = w.processes.nextChild;
+    process->processId = 1000 + 4 * static_cast<Dword>(w.processes.started.size());
+    w.processes.started.push_back(process);
+    const auto& script = process->script;
+    w.named.AddMainApplicationChannels(process, script.createsMailslot, script.createsEvent, script.createsMapping);
+    if (script.exitAfter)
+        w.clock.Schedule(w.clock.Now() + *script.exitAfter,
+                         [process] { sim::world().processes.Exit(process, process->script.exitCode); });
+    processInformation->process = w.handles.Add(sim::Kind::Process, process);
+    processInformation->thread =
+        w.handles.Add(sim::Kind::Thread, std::make_shared<sim::ThreadObject>(sim::ThreadObject{process}));
+    processInformation->processId = process->processId;
+    processInformation->threadId = process->processId + 1;
+    return kTrue;
+}
+
+Bool TerminateProcess(Handle handle, Uint exitCode) {
+    auto lock = sim::Lock();
+    auto& w = sim::world();
+    auto process = w.handles.Get<sim::Process>(handle, sim::Kind::Process);
+    if (!process) {
+        sim::SetLastError(kErrorInvalidHandle);
+        return kFalse;
+    }
+    ++process->terminateCalls;
+    if (!process->script.terminable || process->exited) {
+        sim::SetLastError(kErrorAccessDenied);
+        return kFalse;
+    }
+    w.processes.Exit(process, exitCode);
+    return kTrue;
+}
+
+Dword GetModuleFileNameW(Instance /*module*/, Char* buffer, Dword size) {
+    auto lock = sim::Lock();
+    const auto& p = sim::world().processes;
+    if (!p.modulePath) {
+        sim::SetLastError(p.modulePathError);
+        return 0;
+    }
+    const String& path = *p.modulePath;
+    if (size == 0) {
+        sim::SetLastError(kErrorInsufficientBuffer);
+        return 0;
+    }
+    if (path.size() < size) {
+        path.copy(buffer, path.size());
+        buffer[path.size()] = 0;
+        sim::SetLastError(kErrorSuccess);
+        return static_cast<Dword>(path.size());
+    }
+    // Too long: cut to size - 1 characters, terminated, and the full size returned.
+    path.copy(buffer, size - 1);
+    buffer[size - 1] = 0;
+    sim::SetLastError(kErrorInsufficientBuffer);
+    return size;
+}
+
+Dword GetCurrentDirectoryW(Dword size, Char* buffer) {
+    auto lock = sim::Lock();
+    const auto& p = sim::world().processes;
+    if (!p.currentDirectory) {
+        sim::SetLastError(p.currentDirectoryError);
+        return 0;
+    }
+    const String& dir = *p.currentDirectory;
+    if (dir.size() + 1 > size) return static_cast<Dword>(dir.size() + 1);  // needed size, nothing written
+    dir.copy(buffer, dir.size());
+    buffer[dir.size()] = 0;
+    return static_cast<Dword>(dir.size());
+}
+
+}  // namespace os

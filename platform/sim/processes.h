@@ -1,0 +1,70 @@
+// Processes the code starts, and the calling process's own module path and folder.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/os_types.h"
+#include "platform/sim/clock.h"
+
+namespace sim {
+
+// How a started child behaves.
+struct ChildScript {
+    std::optional<Millis> exitAfter;  // exits by itself this long after its start
+    os::Dword exitCode = 0;           // exit code when it exits by itself or on request
+    bool honoursClose = true;         // exits closeDelay after a close request reaches it
+    Millis closeDelay = 0;
+    bool terminable = true;  // TerminateProcess succeeds
+    // Creates the close-request objects like the main application does.
+    bool createsMailslot = true, createsEvent = true, createsMapping = true;
+};
+
+struct Process {
+    // What CreateProcessW was given.
+    std::optional<os::String> applicationName;
+    os::String commandLine;
+    os::Bool inheritHandles = 0;
+    os::Dword creationFlags = 0;
+    bool environmentNull = true;
+    std::optional<os::String> currentDirectory;
+    os::StartupInfo startupInfo{};
+
+    ChildScript script;
+    os::Dword processId = 0;
+    Millis startedAt = 0;
+    bool exited = false;
+    os::Dword exitCode = os::kStillActive;
+    Millis exitedAt = 0;
+    int terminateCalls = 0;
+    bool closeRequested = false;
+};
+
+struct ThreadObject {
+    std::shared_ptr<Process> process;
+};
+
+class Processes {
+public:
+    // Set-up.
+    ChildScript nextChild;                 // used for every CreateProcessW
+    std::optional<os::Dword> launchError;  // CreateProcessW fails with this error
+    // nullopt: the call fails (returns 0) with the error below.
+    std::optional<os::String> modulePath = u"C:\\Program Files\\Tarn Vosk\\TarnVoskService.exe";
+    os::Dword modulePathError = os::kErrorFileNotFound;
+    std::optional<os::String> currentDirectory = u"C:\\Package";
+    os::Dword currentDirectoryError = os::kErrorFileNotFound;
+
+    // Inspection.
+    std::vector<std::shared_ptr<Process>> started;
+    std::shared_ptr<Process> Last() const { return started.empty() ? nullptr : started.back(); }
+    int RunningCount() const;
+
+    // Used by the simulation: ends the process now with exitCode.
+    void Exit(const std::shared_ptr<Process>& process, os::Dword exitCode);
+    // A close request reached the process's channels.
+    void RequestClose(const std::shared_ptr<Process>& process);
+};
+
+}  // namespace sim

@@ -1,0 +1,87 @@
+#include "platform/sim/text.h"
+
+#include <algorithm>
+
+namespace sim {
+namespace {
+os::Char LowerChar(os::Char c) { return (c >= u'A' && c <= u'Z') ? static_cast<os::Char>(c - u'A' + u'a') : c; }
+}  // namespace
+
+bool NoCaseLess::operator()(const os::String& a, const os::String& b) const {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [](os::Char x, os::Char y) { return LowerChar(x) < LowerChar(y); });
+}
+
+bool EqualNoCase(const os::String& a, const os::String& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](os::Char x, os::Char y) {
+               return LowerChar(x) == LowerChar(y);
+           });
+}
+
+os::String Lower(os::String text) {
+    for (auto& c : text) c = LowerChar(c);
+    return text;
+}
+
+std::string Narrow(const os::String& text) {
+    std::string out;
+    for (os::Char c : text) out += (c < 0x80) ? static_cast<char>(c) : '?';
+    return out;
+}
+
+os::String Widen(const std::string& text) {
+    os::String out;
+    for (std::size_t i = 0; i < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        char32_t cp;
+        int extra;
+        if (c < 0x80) { cp = c; extra = 0; }
+        else if ((c >> 5) == 6) { cp = c & 0x1F; extra = 1; }
+        else if ((c >> 4) == 14) { cp = c & 0x0F; extra = 2; }
+        else { cp = c & 0x07; extra = 3; }
+        for (int k = 1; k <= extra && i + k < text.size(); ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        i += 1 + extra;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out += static_cast<os::Char>(0xD800 + (cp >> 10));
+            out += static_cast<os::Char>(0xDC00 + (cp & 0x3FF));
+        } else {
+            out += static_cast<os::Char>(cp);
+        }
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> Bytes(const os::String& text) {
+    std::vector<std::uint8_t> out;
+    for (os::Char c : text) {
+        out.push_back(static_cast<std::uint8_t>(c & 0xFF));
+        out.push_back(static_cast<std::uint8_t>(c >> 8));
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> BytesWithNul(const os::String& text) {
+    auto out = Bytes(text);
+    out.push_back(0);
+    out.push_back(0);
+    return out;
+}
+
+std::vector<os::String> SplitPath(const os::String& path) {
+    std::vector<os::String> parts;
+    os::String part;
+    for (os::Char c : path) {
+        if (c == u'\\') {
+            if (!part.empty()) parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    if (!part.empty()) parts.push_back(part);
+    return parts;
+}
+
+}  // namespace sim

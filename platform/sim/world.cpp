@@ -1,0 +1,97 @@
+#include "platform/sim/world.h"
+
+#include "platform/os.h"
+
+namespace sim {
+namespace {
+thread_local os::Dword t_lastError = 0;
+}  // namespace
+
+World& world() {
+    static World instance;
+    return instance;
+}
+
+World& Reset() {
+    World& w = world();
+    auto lock = Lock();
+    w.clock.Reset();
+    w.handles.Reset();
+    w.registry = Registry{};
+    w.named = NamedObjects{};
+    w.processes = Processes{};
+    w.files = FileSystem{};
+    w.dispatcher = ServiceDispatcher{};
+    w.services = ServiceManager{};
+    w.desktop = Desktop{};
+    t_lastError = 0;
+    return w;
+}
+
+void SetLastError(os::Dword error) { t_lastError = error; }
+
+}  // namespace sim
+
+namespace os {
+
+Dword GetLastError() { return sim::t_lastError; }
+
+Bool CloseHandle(Handle handle) {
+    auto lock = sim::Lock();
+    auto& handles = sim::world().handles;
+    if (!handles.IsOpen(handle)) {
+        sim::SetLastError(kErrorInvalidHandle);
+        return kFalse;
+    }
+    switch (handles.KindOf(handle)) {
+        case sim::Kind::Key:
+        case sim::Kind::Find:
+        case sim::Kind::ScManager:
+        case sim::Kind::Service:
+            // Those have close calls of their own; CloseHandle on them is a bug in the caller.
+            sim::SetLastError(kErrorInvalidHandle);
+            return kFalse;
+        default:
+            handles.Close(handle);
+            return kTrue;
+    }
+}
+
+void Sleep(Dword milliseconds) {
+    if (milliseconds == 0) return;
+    auto lock = sim::Lock();
+    auto& clock = sim::world().clock;
+    const sim::Millis deadline = milliseconds == kInfinite ? sim::kNever : clock.Now() + milliseconds;
+    clock.WaitUntil(lock, deadline, [] { return false; });
+}
+
+Dword WaitForSingleObject(Handle handle, Dword milliseconds) {
+    auto lock = sim::Lock();
+    auto& w = sim::world();
+    std::function<bool()> signalled;
+    if (auto process = w.handles.Get<sim::Process>(handle, sim::Kind::Process)) {
+        signalled = [process] { return process->exited; };
+    } else if (auto thread = w.handles.Get<sim::ThreadObject>(handle, sim::Kind::Thread)) {
+        signalled = [thread] { return thread->process->exited; };
+    } else if (auto event = w.handles.Get<sim::NamedEvent>(handle, sim::Kind::Event)) {
+        signalled = [event] { return event->signalled; };
+    } else {
+        sim::SetLastError(kErrorInvalidHandle);
+        return kWaitFailed;
+    }
+    const sim::Millis deadline = milliseconds == kInfinite ? sim::kNever : w.clock.Now() + milliseconds;
+    if (!w.clock.WaitUntil(lock, deadline, signalled)) return kWaitTimeout;
+    if (auto event = w.handles.Get<sim::NamedEvent>(handle, sim::Kind::Event); event && !event->manualReset)
+        event->signalled = false;
+    return kWaitObject0;
+}
+
+Handle CreateEventW(Bool manualReset, Bool initialState) {
+    auto lock = sim::Lock();
+    auto event = std::make_shared<sim::NamedEvent>();
+    event->manualReset = manualReset != 0;
+    event->signalled = initialState != 0;
+    return sim::world().handles.Add(sim::Kind::Event, event);
+}
+
+}  // namespace os

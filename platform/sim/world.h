@@ -1,0 +1,42 @@
+// The one simulated machine. Tests set it up and read it through world();
+// the os:: functions of this folder answer from it under its lock.
+#pragma once
+
+#include <mutex>
+
+#include "platform/sim/clock.h"
+#include "platform/sim/files.h"
+#include "platform/sim/handle_table.h"
+#include "platform/sim/named_objects.h"
+#include "platform/sim/processes.h"
+#include "platform/sim/registry.h"
+#include "platform/sim/service_dispatcher.h"
+#include "platform/sim/service_manager.h"
+#include "platform/sim/windowing.h"
+
+namespace sim {
+
+struct World {
+    std::mutex mutex;
+    Clock clock;
+    HandleTable handles;
+    Registry registry;
+    NamedObjects named;
+    Processes processes;
+    FileSystem files;
+    ServiceDispatcher dispatcher;
+    ServiceManager services;
+    Desktop desktop;
+};
+
+World& world();
+// A fresh machine with the clock at 0; call with no simulated thread running.
+World& Reset();
+
+inline std::unique_lock<std::mutex> Lock() { return std::unique_lock<std::mutex>(world().mutex); }
+inline Millis Now() { return world().clock.Now(); }
+
+// The calling thread's last-error value, as GetLastError reports it.
+void SetLastError(os::Dword error);
+
+}  // namespace sim

@@ -1,0 +1,58 @@
+// One owner per handle: closed when the owner goes out of scope, moved, never copied.
+#pragma once
+
+#include <utility>
+
+#include "platform/os.h"
+
+namespace os {
+
+template <typename T, auto Close, T (*Empty)()>
+class UniqueHandle {
+public:
+    UniqueHandle() noexcept : value_(Empty()) {}
+    explicit UniqueHandle(T value) noexcept : value_(value) {}
+    UniqueHandle(const UniqueHandle&) = delete;
+    UniqueHandle& operator=(const UniqueHandle&) = delete;
+    UniqueHandle(UniqueHandle&& other) noexcept : value_(other.release()) {}
+    UniqueHandle& operator=(UniqueHandle&& other) noexcept {
+        if (this != &other) reset(other.release());
+        return *this;
+    }
+    ~UniqueHandle() { reset(); }
+
+    T get() const noexcept { return value_; }
+    explicit operator bool() const noexcept { return value_ != Empty(); }
+
+    // For out-parameters: closes what is held and hands out the slot.
+    T* put() noexcept {
+        reset();
+        return &value_;
+    }
+    T release() noexcept { return std::exchange(value_, Empty()); }
+    void reset(T value = Empty()) noexcept {
+        T old = std::exchange(value_, value);
+        if (old != Empty()) Close(old);  // closing is best effort; nothing to do on failure
+    }
+
+private:
+    T value_;
+};
+
+template <typename T>
+constexpr T NullValue() { return nullptr; }
+
+using UniqueKey = UniqueHandle<Key, &RegCloseKey, &NullValue<Key>>;
+using UniqueHandleOrNull = UniqueHandle<Handle, &CloseHandle, &NullValue<Handle>>;
+using UniqueEvent = UniqueHandleOrNull;
+using UniqueMapping = UniqueHandleOrNull;
+using UniqueProcess = UniqueHandleOrNull;
+using UniqueThread = UniqueHandleOrNull;
+using UniqueFile = UniqueHandle<Handle, &CloseHandle, &InvalidHandle>;
+using UniqueFind = UniqueHandle<Handle, &FindClose, &InvalidHandle>;
+using UniqueScHandle = UniqueHandle<ScHandle, &CloseServiceHandle, &NullValue<ScHandle>>;
+
+inline Bool UnmapView(void* view) { return UnmapViewOfFile(view); }
+using UniqueView = UniqueHandle<void*, &UnmapView, &NullValue<void*>>;
+
+}  // namespace os
