@@ -1,0 +1,16 @@
+# The updater end to end: the real updater.exe and TarnVoskService.exe with the
+# stand-in main application, watched through the updater's dialog.
+add_library(e2e_updater_support STATIC
+  updater/dialog_probe.cpp
+  updater/window_station.cpp
+  updater/x_display.cpp)
+target_link_libraries(e2e_updater_support PUBLIC e2e_support user32)
+
+# A dialog that looks like the updater's, to try the probe against.
+add_executable(dialog_mock WIN32 updater/dialog_mock.cpp updater/dialog_mock.rc)
+target_link_libraries(dialog_mock PRIVATE shell32)
+target_link_options(dialog_mock PRIVATE -mwindows)
+
+tv_windows_test(dialog_probe_e2e updater/dialog_probe_e2e_test.cpp)
+target_link_libraries(dialog_probe_e2e PRIVATE e2e_updater_support)
+add_dependencies(dialog_probe_e2e dialog_mock)

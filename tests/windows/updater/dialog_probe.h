@@ -1,0 +1,102 @@
+// Watches another process's updater dialog from outside, the way a person at
+// the screen would: the status line as it changes, and every message box,
+// which it reads and answers with OK.
+//
+// What Wine 8.0 does here, found by trying:
+// - GetWindowTextW on a window of another process reads the text Wine keeps
+//   for it in the server and sends no message, so a dialog thread busy in a
+//   long copy never stalls the probe (Windows reads its own copy of the text
+//   too, for controls whose text lives in the window, as a static's does).
+// - A message box is a #32770 window whose text is the static control 0xFFFF,
+//   as on Windows; its icon is the static 1088, its OK button IDOK (1).
+// - A posted WM_COMMAND IDOK ends the box at once, but on an X display
+//   without a window manager the box's window takes about 2 s to go away
+//   (the X11 driver waits for the window to be withdrawn). On a desktop of an
+//   invisible window station it goes at once.
+// - A modal dialog exists, hidden and with its template text, before its
+//   WM_INITDIALOG has run; its own WS_VISIBLE bit is set only afterwards. On a
+//   desktop of an invisible window station IsWindowVisible() stays FALSE for
+//   every window, so the probe looks at the window's own style bit instead.
+// - EnumDesktopWindows on a desktop handle of another window station lists
+//   that desktop's windows, and posted messages reach them; SetThreadDesktop
+//   to such a desktop fails with error 5.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace e2e {
+
+inline constexpr const wchar_t* kUpdaterCaption = L"Tarn Vosk Update";
+inline constexpr const wchar_t* kMessageBoxCaption = L"updater";
+inline constexpr int kStatusControlId = 1000;
+
+// One text the probe saw, and when (from the probe's start).
+struct Seen {
+    std::chrono::milliseconds at;
+    std::wstring text;
+};
+
+class DialogProbe {
+public:
+    // Watches the windows of `processId` on `desktop` (null: the caller's
+    // desktop). With `answer` false, message boxes are read but left open.
+    explicit DialogProbe(DWORD processId, HDESK desktop = nullptr, bool answer = true);
+    DialogProbe(const DialogProbe&) = delete;
+    DialogProbe& operator=(const DialogProbe&) = delete;
+    ~DialogProbe();
+
+    // Each distinct status text in the order shown (a text shown again after
+    // another counts again), taken once the dialog has been shown.
+    std::vector<Seen> Statuses() const;
+    std::vector<std::wstring> StatusTexts() const;
+    // The text of every message box, in the order they appeared.
+    std::vector<Seen> Messages() const;
+    std::vector<std::wstring> MessageTexts() const;
+
+    // True once `text` has been shown (now or before) within `bound`.
+    bool WaitForStatus(const std::wstring& text, std::chrono::milliseconds bound) const;
+    bool WaitForMessages(std::size_t count, std::chrono::milliseconds bound) const;
+
+    bool DialogSeen() const;
+    // The dialog window as last found; null once it has gone.
+    HWND Dialog() const;
+    // Asks the dialog to close as its Cancel button would; false without a dialog.
+    bool CloseDialog() const;
+
+private:
+    void Run();
+    void Poll();
+    void WatchDialog(HWND dialog);
+    void WatchMessageBox(HWND box);
+
+    const DWORD processId_;
+    const HDESK desktop_;
+    const bool answer_;
+    const std::chrono::steady_clock::time_point started_;
+
+    mutable std::mutex mutex_;
+    std::vector<Seen> statuses_;
+    std::vector<Seen> messages_;
+    HWND dialog_ = nullptr;
+    bool dialogSeen_ = false;
+    std::set<HWND> boxesRead_;
+
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// The text of a window of any process, without sending it a message.
+std::wstring WindowText(HWND window);
+// The text of a message box: its static 0xFFFF, else the first static with text.
+std::wstring MessageBoxText(HWND box);
+
+}  // namespace e2e
