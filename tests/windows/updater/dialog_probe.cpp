@@ -84,6 +84,7 @@ void DialogProbe::Poll() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         dialog_ = dialog;
+        boxOpen_ = !found.boxes.empty();
         // Forget boxes that have gone, so a later box that reuses a handle counts.
         for (auto it = boxesRead_.begin(); it != boxesRead_.end();)
             it = ::IsWindow(*it) ? std::next(it) : boxesRead_.erase(it);
@@ -147,6 +148,11 @@ bool DialogProbe::WaitForStatus(const std::wstring& text, std::chrono::milliseco
 
 bool DialogProbe::WaitForMessages(std::size_t count, std::chrono::milliseconds bound) const {
     return WaitUntil([&] { return Messages().size() >= count; }, bound, std::chrono::milliseconds(10));
+}
+
+bool DialogProbe::MessageBoxOpen() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return boxOpen_;
 }
 
 bool DialogProbe::DialogSeen() const {

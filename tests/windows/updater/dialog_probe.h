@@ -66,6 +66,9 @@ public:
     bool WaitForStatus(const std::wstring& text, std::chrono::milliseconds bound) const;
     bool WaitForMessages(std::size_t count, std::chrono::milliseconds bound) const;
 
+    // True while one of its message boxes is on the desktop (answered or not).
+    bool MessageBoxOpen() const;
+
     bool DialogSeen() const;
     // The dialog window as last found; null once it has gone.
     HWND Dialog() const;
@@ -88,6 +91,7 @@ private:
     std::vector<Seen> messages_;
     HWND dialog_ = nullptr;
     bool dialogSeen_ = false;
+    bool boxOpen_ = false;
     std::set<HWND> boxesRead_;
 
     std::atomic<bool> stop_{false};

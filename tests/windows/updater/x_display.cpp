@@ -74,16 +74,23 @@ std::optional<bool> XWindowNamed(const std::wstring& name) {
     return *code == 0;
 }
 
-LONG DrawOwnFrames(const std::wstring& executableName) {
+DWORD PrepareForPicture(const std::wstring& executableName) {
     const std::wstring key = L"Software\\Wine\\AppDefaults\\" + executableName + L"\\X11 Driver";
     HKEY opened = nullptr;
     LONG result = ::RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &opened,
                                     nullptr);
-    if (result != ERROR_SUCCESS) return result;
+    if (result != ERROR_SUCCESS) return static_cast<DWORD>(result);
     const wchar_t no[] = L"N";
     result = ::RegSetValueExW(opened, L"Decorated", 0, REG_SZ, reinterpret_cast<const BYTE*>(no), sizeof no);
     ::RegCloseKey(opened);
-    return result;
+    if (result != ERROR_SUCCESS) return static_cast<DWORD>(result);
+
+    wchar_t windows[MAX_PATH] = {};
+    const UINT n = ::GetWindowsDirectoryW(windows, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return ERROR_PATH_NOT_FOUND;
+    const std::wstring font = std::wstring(windows, n) + L"\\Fonts\\marlett.ttf";
+    if (Exists(font)) return 0;
+    return CopyOneFile(L"Z:\\usr\\share\\wine\\fonts\\marlett.ttf", font);
 }
 
 DWORD CaptureWindow(HWND window, const std::string& pngPath) {

@@ -22,10 +22,12 @@ std::optional<DWORD> RunUnixCommand(const std::wstring& command);
 // True when an X window with exactly this name is on the display.
 std::optional<bool> XWindowNamed(const std::wstring& name);
 
-// Asks Wine's X11 driver to draw this program's caption and frame itself (there
-// is no window manager on the rig's display), so that a picture of its
-// windows shows them. Takes effect for processes started afterwards.
-LONG DrawOwnFrames(const std::wstring& executableName);
+// Makes a picture of this program's windows look as on Windows: asks Wine's
+// X11 driver to draw their caption and frame itself (the rig's display has no
+// window manager to do it) and gives Wine the Marlett font of its caption
+// buttons (Debian's Wine does not find its own fonts folder). Takes effect for
+// processes started afterwards; 0 or the first error.
+DWORD PrepareForPicture(const std::wstring& executableName);
 
 // Saves the part of the screen under `window` as a PNG at the Unix path
 // `pngPath`; 0 on success, else the capture's exit code or error.

@@ -1,0 +1,197 @@
+// The real updater.exe against the real service host and the stand-in main
+// application under Wine: what a person at the dialog sees, what the service
+// does, what lands in the installation and how the application comes back.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "support/files.h"
+#include "support/registry.h"
+#include "support/services.h"
+#include "support/text.h"
+#include "support/wait.h"
+#include "updater/dialog_probe.h"
+#include "updater/update_scene.h"
+#include "updater/window_station.h"
+#include "updater/x_display.h"
+
+namespace {
+
+using Texts = std::vector<std::wstring>;
+using e2e::UpdateScene;
+
+// A whole update, including 40 one-second attempts on a locked file, on a slow Wine.
+constexpr std::chrono::milliseconds kUpdateBound{240000};
+
+constexpr const wchar_t* kControlKey = L"SYSTEM\\CurrentControlSet\\Control";
+constexpr const wchar_t* kLockedFile = L"data.bin";
+
+// What differs between the installation and the package after a complete
+// copy, except `locked`, which must still hold what was installed.
+std::vector<std::string> DifferencesFromPackage(const UpdateScene& scene, const std::wstring& locked = {}) {
+    std::vector<std::string> differences;
+    const std::wstring& install = scene.Installation();
+    for (const auto& file : e2e::PackageFilesCopied()) {
+        std::optional<std::string> expected = file == L"TarnVosk.exe"
+                                                  ? e2e::ReadWholeFile(e2e::BinFolder() + L"TarnVosk-next.exe")
+                                                  : e2e::PackageContent(file);
+        if (file == locked) expected = "installed data.bin\n";
+        if (e2e::ReadWholeFile(install + file) != expected) differences.push_back("not as expected: " + e2e::Narrow(file));
+    }
+    for (const auto& file : e2e::PackageFilesSkipped())
+        if (e2e::Exists(install + file)) differences.push_back("copied: " + e2e::Narrow(file));
+    for (const auto& folder : e2e::PackageFoldersCreated())
+        if (!e2e::Exists(install + folder)) differences.push_back("no folder: " + e2e::Narrow(folder));
+    if (e2e::Exists(install + L".cache")) differences.push_back("dot-folder entered");
+    if (e2e::ReadWholeFile(install + L"keep.txt") != "not in the package\n") differences.push_back("keep.txt touched");
+    return differences;
+}
+
+// The folder the stand-in reports as current: Windows keeps no trailing backslash there.
+std::string AsCurrentFolder(const std::wstring& folder) { return e2e::Narrow(folder.substr(0, folder.size() - 1)); }
+
+// Opens a file of the installation without sharing, as a running program might.
+e2e::OwnedHandle Lock(const std::wstring& path) {
+    return e2e::OwnedHandle(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+// Where to save a picture of the dialog (a Unix path), when one is asked for.
+std::optional<std::string> PictureWanted() {
+    wchar_t path[1024] = {};
+    const DWORD n = ::GetEnvironmentVariableW(L"TV_DIALOG_SCREENSHOT", path, 1024);
+    if (n == 0 || n >= 1024 || !e2e::UnderWine()) return std::nullopt;
+    return e2e::Narrow(std::wstring(path, n));
+}
+
+TEST(UpdaterEndToEnd, InteractiveUpdateStopsTheServiceCopiesAndRestartsTheApplicationOnTheDesktop) {
+    UpdateScene scene;
+    ASSERT_EQ(scene.Prepare(), 0u);
+    ASSERT_TRUE(scene.StartService()) << "the service and its stand-in should run";
+    ASSERT_EQ(e2e::WriteHklmDword(kControlKey, L"WaitToKillServiceTimeout", 5000), 0);
+    const auto picture = PictureWanted();
+    if (picture) e2e::PrepareForPicture(L"updater.exe");
+
+    auto updater = scene.StartUpdater();
+    ASSERT_TRUE(updater.process) << "error " << updater.error;
+    e2e::DialogProbe probe(updater.process.id());
+    if (picture) {
+        ASSERT_TRUE(probe.WaitForStatus(L"[4] Updating files...", kUpdateBound));
+        EXPECT_EQ(e2e::CaptureWindow(probe.Dialog(), *picture), 0u) << "picture " << *picture;
+    }
+    ASSERT_TRUE(updater.process.WaitForExit(kUpdateBound).has_value()) << "the updater should end by itself";
+
+    EXPECT_EQ(probe.StatusTexts(), (Texts{L"Stopping service...", L"[4] Updating files...", L"Re-starting application..."}));
+    EXPECT_EQ(probe.MessageTexts(), Texts{});
+    EXPECT_EQ(e2e::QueryServiceByName(e2e::kServiceName).value_or(SERVICE_STATUS{}).dwCurrentState,
+              static_cast<DWORD>(SERVICE_STOPPED))
+        << "an interactive update does not restart the service";
+    EXPECT_EQ(DifferencesFromPackage(scene), std::vector<std::string>{});
+
+    ASSERT_TRUE(scene.WaitForRuns(2)) << "the application should have been started again";
+    const auto runs = scene.Runs();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].build, "current");
+    EXPECT_EQ(runs[0].closedBy, "mailslot") << "closed by the service host on the stop";
+    EXPECT_EQ(runs[1].build, "next");
+    EXPECT_EQ(runs[1].cwd, AsCurrentFolder(scene.Installation()));
+    EXPECT_EQ(runs[1].commandLine, e2e::ExpectedCommandLine(scene.Installation()));
+
+    const auto waitToKill = e2e::ReadHklmValue(kControlKey, L"WaitToKillServiceTimeout");
+    ASSERT_TRUE(waitToKill);
+    EXPECT_EQ(waitToKill->type, static_cast<DWORD>(REG_DWORD));
+    EXPECT_EQ(e2e::ReadHklmDword(kControlKey, L"WaitToKillServiceTimeout"), 36000u);
+}
+
+TEST(UpdaterEndToEnd, InteractiveUpdateOfADesktopInstallationClosesTheApplicationThroughItsMailslot) {
+    UpdateScene scene;
+    ASSERT_EQ(scene.Prepare(/*appPathWithBackslash=*/false), 0u);
+    auto standin = e2e::StartStandin(scene.Installation());
+    ASSERT_TRUE(standin.process) << "error " << standin.error;
+
+    auto updater = scene.StartUpdater();
+    ASSERT_TRUE(updater.process) << "error " << updater.error;
+    e2e::DialogProbe probe(updater.process.id());
+    ASSERT_TRUE(updater.process.WaitForExit(kUpdateBound).has_value()) << "the updater should end by itself";
+
+    EXPECT_EQ(probe.StatusTexts(), (Texts{L"[1] Updating files...", L"Re-starting application..."}));
+    EXPECT_EQ(probe.MessageTexts(), Texts{});
+    EXPECT_EQ(standin.process.WaitForExit(e2e::kExitBound), 0u) << "the old build should have closed by itself";
+    EXPECT_EQ(DifferencesFromPackage(scene), std::vector<std::string>{});
+
+    ASSERT_TRUE(scene.WaitForRuns(2));
+    const auto runs = scene.Runs();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].closedBy, "mailslot");
+    EXPECT_EQ(runs[0].messages, std::vector<std::string>{standin::kCloseMessageHex});
+    EXPECT_EQ(runs[1].build, "next");
+    EXPECT_EQ(runs[1].cwd, AsCurrentFolder(scene.Installation()));
+    EXPECT_EQ(runs[1].commandLine, e2e::ExpectedCommandLine(scene.Installation()))
+        << "one backslash before the name, although AppPath4 has none at its end";
+}
+
+TEST(UpdaterEndToEnd, FileLockedForTheWholeRetryTimeIsReportedAndTheDialogStaysOpen) {
+    UpdateScene scene;
+    ASSERT_EQ(scene.Prepare(), 0u);
+    const std::wstring locked = scene.Installation() + kLockedFile;
+    auto lock = Lock(locked);
+    ASSERT_TRUE(lock) << "error " << ::GetLastError();
+
+    auto updater = scene.StartUpdater();
+    ASSERT_TRUE(updater.process) << "error " << updater.error;
+    e2e::DialogProbe probe(updater.process.id());
+    ASSERT_TRUE(probe.WaitForMessages(2, kUpdateBound)) << "both messages should have been shown";
+
+    EXPECT_EQ(probe.MessageTexts(), (Texts{L"Update of " + locked + L" failed (32)--make sure it is not in use",
+                                           L"Updated 11 of 12 files."}));
+    // No restart follows. One would be due a second after the last message had
+    // been answered; three seconds without one are taken as none.
+    ASSERT_TRUE(e2e::WaitUntil([&] { return !probe.MessageBoxOpen(); }, e2e::kExitBound));
+    ::Sleep(3000);
+    EXPECT_TRUE(updater.process.Running()) << "the dialog should stay open";
+    EXPECT_NE(probe.Dialog(), nullptr);
+    EXPECT_EQ(scene.Runs().size(), 0u) << "nothing started";
+    EXPECT_EQ(probe.StatusTexts(), Texts{L"[3] Updating files..."}) << "nothing was running to be closed";
+    EXPECT_EQ(DifferencesFromPackage(scene, kLockedFile), std::vector<std::string>{});
+
+    EXPECT_TRUE(probe.CloseDialog());
+    EXPECT_TRUE(updater.process.WaitForExit(e2e::kExitBound).has_value()) << "Cancel ends it";
+}
+
+TEST(UpdaterEndToEnd, UnattendedUpdateAsksNothingAndStartsTheServiceAgain) {
+    UpdateScene scene;
+    ASSERT_EQ(scene.Prepare(), 0u);
+    ASSERT_TRUE(scene.StartService()) << "the service and its stand-in should run";
+    // A file that stays locked would cost two message boxes if anyone could answer them.
+    auto lock = Lock(scene.Installation() + kLockedFile);
+    ASSERT_TRUE(lock) << "error " << ::GetLastError();
+    DWORD error = 0;
+    auto station = e2e::HiddenStation::Create(L"tv-unattended-" + std::to_wstring(::GetCurrentProcessId()), error);
+    ASSERT_TRUE(station) << "error " << error;
+
+    auto updater = station->Start(scene.UpdaterCommand(), scene.Package());
+    ASSERT_TRUE(updater.process) << "error " << updater.error;
+    e2e::DialogProbe onItsDesktop(updater.process.id(), station->Desktop());
+    e2e::DialogProbe onThisDesktop(updater.process.id());
+    ASSERT_TRUE(updater.process.WaitForExit(kUpdateBound).has_value()) << "the updater should end by itself";
+
+    EXPECT_EQ(onItsDesktop.MessageTexts(), Texts{}) << "no window may wait for an answer";
+    EXPECT_EQ(onItsDesktop.StatusTexts(), (Texts{L"Stopping service...", L"[4] Updating files..."}))
+        << "an incomplete copy leaves the status as it was";
+    EXPECT_FALSE(onThisDesktop.DialogSeen());
+    EXPECT_EQ(DifferencesFromPackage(scene, kLockedFile), std::vector<std::string>{});
+
+    EXPECT_TRUE(e2e::WaitForServiceState(e2e::kServiceName, SERVICE_RUNNING, e2e::kStartBound))
+        << "the restart goes through the service";
+    ASSERT_TRUE(scene.WaitForRuns(2));
+    const auto runs = scene.Runs();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].closedBy, "mailslot");
+    EXPECT_EQ(runs[1].build, "next");
+    EXPECT_EQ(runs[1].cwd, AsCurrentFolder(scene.Installation()));
+    EXPECT_EQ(runs[1].commandLine, e2e::ExpectedCommandLine(scene.Installation()));
+}
+
+}  // namespace
