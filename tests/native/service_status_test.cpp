@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "service/control_handler.h"
 #include "service/supervisor.h"
 #include "service_fixture.h"
 
@@ -60,6 +61,25 @@ TEST_F(ServiceTest, EachStopSendsACloseRequest) {
     EXPECT_EQ(messages, 2);
     EXPECT_EQ(wakeUps, 2);
     EXPECT_EQ(world().processes.Last()->exitedAt, 3500u + 2200u) << "the first request closed it";
+}
+
+TEST_F(ServiceTest, ControlsAfterStoppedReportNothingAndCloseNothing) {
+    world().processes.nextChild.exitAfter = 1500;
+    RunHost();
+    ASSERT_EQ(LastStatus().currentState, os::kServiceStopped);
+    const std::size_t reportsBefore = Reports().size();
+    // A copy of the main application that is not the service's child.
+    auto slot = world().named.AddMailslot(ids::kCloseMailslot);
+    world().named.AddEvent(ids::kCloseEvent);
+    world().named.AddMapping(ids::kKeepRunningMap);
+
+    service::ServiceControlHandler(os::kServiceControlInterrogate);
+    service::ServiceControlHandler(kStop);
+    service::ServiceControlHandler(os::kServiceControlShutdown);
+
+    EXPECT_EQ(Reports().size(), reportsBefore);
+    EXPECT_TRUE(slot->messages.empty());
+    EXPECT_EQ(world().named.FindMapping(ids::kKeepRunningMap)->FirstWord(), 1u);
 }
 
 TEST_F(ServiceTest, LaunchFailureReportsStoppedWithTheErrorAndCheckPointZero) {
