@@ -53,6 +53,7 @@ struct TimerCall {
     os::UintPtr id;
     os::Uint milliseconds;
     bool succeeded;
+    bool operator==(const TimerCall&) const = default;
 };
 
 struct Dialog {
