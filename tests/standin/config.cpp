@@ -1,0 +1,69 @@
+#include "config.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "owned_handle.h"
+
+namespace standin {
+namespace {
+
+std::wstring Widen(const std::string& text) {
+    if (text.empty()) return {};
+    const int n = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+    return wide;
+}
+
+std::string Trim(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+unsigned Number(const std::string& text) { return static_cast<unsigned>(std::strtoul(text.c_str(), nullptr, 10)); }
+
+std::string ReadAll(const std::wstring& path) {
+    OwnedHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    std::string text;
+    if (!file) return text;
+    char buffer[4096];
+    DWORD read = 0;
+    while (::ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr) && read) text.append(buffer, read);
+    return text;
+}
+
+}  // namespace
+
+Config ReadConfig(const std::wstring& path) {
+    Config config;
+    std::istringstream in(ReadAll(path));
+    std::string line;
+    while (std::getline(in, line)) {
+        line = Trim(line);
+        if (line.empty() || line[0] == '#') continue;
+        const auto eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string key = Trim(line.substr(0, eq));
+        const std::string value = Trim(line.substr(eq + 1));
+        if (key == "mailslot") config.mailslot = Number(value) != 0;
+        else if (key == "event") config.event = Number(value) != 0;
+        else if (key == "mapping") config.mapping = Number(value) != 0;
+        else if (key == "max_message") config.maxMessage = Number(value);
+        else if (key == "mapping_size") config.mappingSize = Number(value);
+        else if (key == "close_after") config.closeAfter = Number(value);
+        else if (key == "ignore_close") config.ignoreClose = Number(value) != 0;
+        else if (key == "exit_after_ms") config.exitAfterMs = Number(value);
+        else if (key == "exit_code") config.exitCode = Number(value);
+        else if (key == "hold_file") config.holdFiles.push_back(Widen(value));
+        else if (key == "hold_file_ms") config.holdFileMs = Number(value);
+    }
+    return config;
+}
+
+}  // namespace standin

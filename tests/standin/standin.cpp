@@ -1,0 +1,144 @@
+#include "standin.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "channels.h"
+#include "config.h"
+#include "event_log.h"
+#include "owned_handle.h"
+#include "standin_protocol.h"
+
+namespace standin {
+namespace {
+
+constexpr DWORD kPollMs = 20;
+constexpr std::size_t kMappingBytesLogged = 16;
+
+std::wstring OwnFolder() {
+    std::vector<wchar_t> path(32768);
+    const DWORD n = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    std::wstring folder(path.data(), n);
+    const auto slash = folder.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? std::wstring() : folder.substr(0, slash + 1);
+}
+
+std::wstring CurrentFolder() {
+    std::vector<wchar_t> path(32768);
+    const DWORD n = ::GetCurrentDirectoryW(static_cast<DWORD>(path.size()), path.data());
+    return std::wstring(path.data(), n);
+}
+
+std::string UtcNow() {
+    SYSTEMTIME t;
+    ::GetSystemTime(&t);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u.%03uZ", t.wYear, t.wMonth, t.wDay, t.wHour,
+                  t.wMinute, t.wSecond, t.wMilliseconds);
+    return text;
+}
+
+bool IsAbsolute(const std::wstring& path) {
+    return (path.size() >= 2 && path[1] == L':') || (!path.empty() && (path[0] == L'\\' || path[0] == L'/'));
+}
+
+std::string Created(DWORD error) { return error ? "error " + std::to_string(error) : "ok"; }
+
+bool IsCloseMessage(const std::vector<std::uint8_t>& message) {
+    static const std::uint8_t kClose[12] = {0x63, 0, 0x6C, 0, 0x6F, 0, 0x73, 0, 0x65, 0, 0, 0};
+    return message.size() == sizeof kClose && std::equal(message.begin(), message.end(), kClose);
+}
+
+class HeldFiles {
+public:
+    HeldFiles(const std::vector<std::wstring>& paths, const std::wstring& folder, const EventLog& log) : log_(log) {
+        for (const auto& path : paths) {
+            const std::wstring full = IsAbsolute(path) ? path : folder + path;
+            OwnedHandle file(::CreateFileW(full.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr));
+            log_.Line("hold", Narrow(full) + " " + Created(file ? 0 : ::GetLastError()));
+            if (file) held_.push_back({full, std::move(file)});
+        }
+    }
+    void Release() {
+        for (auto& file : held_) {
+            file.handle.reset();
+            log_.Line("release", Narrow(file.path));
+        }
+        held_.clear();
+    }
+
+private:
+    struct Held {
+        std::wstring path;
+        OwnedHandle handle;
+    };
+    const EventLog& log_;
+    std::vector<Held> held_;
+};
+
+}  // namespace
+
+int Run(const char* buildMarker) {
+    const ULONGLONG startedAt = ::GetTickCount64();
+    const std::wstring folder = OwnFolder();
+    const Config config = ReadConfig(folder + kConfigFile);
+    const EventLog log(folder + kLogFile);
+
+    log.Line("start", std::string("build=") + buildMarker + " time=" + UtcNow());
+    log.Line("cwd", Narrow(CurrentFolder()));
+    log.Line("command_line", Narrow(::GetCommandLineW()));
+
+    Channels channels;
+    log.Line("security", channels.SecurityText());
+    if (config.mailslot) log.Line("create", "mailslot " + Created(channels.CreateMailslot(config.maxMessage)));
+    if (config.event) log.Line("create", "event " + Created(channels.CreateWakeEvent()));
+    if (config.mapping) log.Line("create", "mapping " + Created(channels.CreateKeepRunningMapping(config.mappingSize)));
+    HeldFiles held(config.holdFiles, folder, log);
+    log.Line("ready");
+
+    unsigned closeMessages = 0;
+    auto logMessages = [&](const std::vector<std::vector<std::uint8_t>>& messages) {
+        for (const auto& message : messages) {
+            log.Line("message", Hex(message.data(), message.size()));
+            if (IsCloseMessage(message)) ++closeMessages;
+        }
+    };
+
+    bool holding = true;
+    std::string closedBy;
+    while (closedBy.empty()) {
+        if (channels.WakeEvent()) {
+            if (::WaitForSingleObject(channels.WakeEvent(), kPollMs) == WAIT_OBJECT_0) {
+                log.Line("event");
+                logMessages(channels.ReadMessages());
+            }
+        } else {
+            ::Sleep(kPollMs);
+        }
+        const ULONGLONG elapsed = ::GetTickCount64() - startedAt;
+        if (holding && config.holdFileMs && elapsed >= config.holdFileMs) {
+            held.Release();
+            holding = false;
+        }
+        if (!config.ignoreClose && config.closeAfter && closeMessages >= config.closeAfter) closedBy = "mailslot";
+        else if (!config.ignoreClose && channels.KeepRunningCleared()) closedBy = "mapping";
+        else if (config.exitAfterMs && elapsed >= config.exitAfterMs) closedBy = "timer";
+    }
+
+    // Whatever reached the mailslot unannounced is logged too.
+    logMessages(channels.ReadMessages());
+    if (config.mapping) {
+        const auto bytes = channels.MappingBytes(kMappingBytesLogged);
+        log.Line("mapping_bytes", Hex(bytes.data(), bytes.size()));
+    }
+    log.Line("closed_by", closedBy);
+    held.Release();
+    log.Line("exit", std::to_string(config.exitCode));
+    return static_cast<int>(config.exitCode);
+}
+
+}  // namespace standin

@@ -1,0 +1,65 @@
+#include "support/process.h"
+
+#include <vector>
+
+namespace e2e {
+
+RunningProcess& RunningProcess::operator=(RunningProcess&& other) noexcept {
+    if (this != &other) {
+        if (Running()) Terminate();
+        process_ = std::move(other.process_);
+        id_ = other.id_;
+    }
+    return *this;
+}
+
+RunningProcess::~RunningProcess() {
+    if (Running()) Terminate();
+}
+
+bool RunningProcess::Running() const {
+    return process_ && ::WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT;
+}
+
+std::optional<DWORD> RunningProcess::WaitForExit(std::chrono::milliseconds bound) const {
+    if (!process_) return std::nullopt;
+    if (::WaitForSingleObject(process_.get(), static_cast<DWORD>(bound.count())) != WAIT_OBJECT_0) return std::nullopt;
+    DWORD code = 0;
+    if (!::GetExitCodeProcess(process_.get(), &code)) return std::nullopt;
+    return code;
+}
+
+void RunningProcess::Terminate(UINT exitCode) const {
+    if (!process_) return;
+    ::TerminateProcess(process_.get(), exitCode);
+    ::WaitForSingleObject(process_.get(), 10000);
+}
+
+StartResult StartProcess(const std::wstring& commandLine, const std::wstring& folder, DWORD creationFlags) {
+    std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
+    line.push_back(L'\0');
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    StartResult result;
+    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, creationFlags, nullptr,
+                          folder.empty() ? nullptr : folder.c_str(), &startup, &info)) {
+        result.error = ::GetLastError();
+        return result;
+    }
+    OwnedHandle thread(info.hThread);
+    result.process = RunningProcess(OwnedHandle(info.hProcess), info.dwProcessId);
+    return result;
+}
+
+RunResult RunProcess(const std::wstring& commandLine, const std::wstring& folder, std::chrono::milliseconds bound) {
+    StartResult started = StartProcess(commandLine, folder);
+    RunResult result;
+    result.error = started.error;
+    if (started.process) result.exitCode = started.process.WaitForExit(bound);
+    return result;
+}
+
+std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
+
+}  // namespace e2e

@@ -1,0 +1,60 @@
+// Driving the stand-in main application (tests/standin): where to put it, what
+// to tell it, and what it logged. The file formats are in standin_protocol.h.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "standin_protocol.h"
+#include "support/process.h"
+
+namespace e2e {
+
+// The stand-in's behaviour; `Text()` is its configuration file.
+struct StandinConfig {
+    bool mailslot = true;
+    bool event = true;
+    bool mapping = true;
+    unsigned maxMessage = 12;
+    unsigned closeAfter = 1;
+    bool ignoreClose = false;
+    unsigned exitAfterMs = 0;
+    unsigned exitCode = 0;
+    std::vector<std::wstring> holdFiles;
+    unsigned holdFileMs = 0;
+
+    std::string Text() const;
+};
+
+// One run of the stand-in, as its log tells it.
+struct StandinRun {
+    DWORD pid = 0;
+    std::string build;
+    std::string cwd;
+    std::string commandLine;
+    std::vector<std::string> created;  // "mailslot ok", "event error 5", ...
+    std::vector<std::string> held;     // "<path> ok", "<path> error 32"
+    bool ready = false;
+    std::vector<std::string> messages;  // hex, one entry per mailslot message
+    std::optional<std::string> mappingBytes;
+    std::optional<std::string> closedBy;
+    std::optional<unsigned> exitCode;
+};
+
+enum class StandinBuild { Current, Next };
+
+// Copies the stand-in of that build into `folder` as TarnVosk.exe; 0 or the error.
+DWORD PlaceStandin(const std::wstring& folder, StandinBuild build = StandinBuild::Current);
+DWORD WriteStandinConfig(const std::wstring& folder, const StandinConfig& config);
+// Every run logged in `folder`, in the order they started; empty without a log.
+std::vector<StandinRun> ReadStandinLog(const std::wstring& folder);
+std::optional<StandinRun> FindRun(const std::wstring& folder, DWORD pid);
+
+// Starts `folder`\TarnVosk.exe with `folder` as its current folder and waits
+// until it has logged "ready"; the process is empty (and `error` set) when not.
+StartResult StartStandin(const std::wstring& folder);
+
+}  // namespace e2e
