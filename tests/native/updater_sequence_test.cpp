@@ -73,6 +73,7 @@ TEST_F(Sequence, FailedQueryWhileStoppingCountsAsStopped) {
     EXPECT_EQ(TimedStatuses(), (Timed{{0, u"Stopping service..."},
                                       {2000, u"[4] Updating files..."},
                                       {3000, u"Re-starting application..."}}));
+    EXPECT_EQ(Messages(), std::vector<os::String>{});
     EXPECT_EQ(world().processes.started.size(), 1u);
 }
 
@@ -84,6 +85,7 @@ TEST_F(Sequence, CancelWhileStoppingCopiesAndRestartsNothing) {
     RunUpdater();
 
     EXPECT_EQ(TimedStatuses(), (Timed{{0, u"Stopping service..."}}));
+    EXPECT_EQ(Messages(), std::vector<os::String>{});
     std::vector<Op> expected = {Op::OpenManager, Op::OpenService, Op::Query, Op::Control};
     expected.insert(expected.end(), 10, Op::Query);  // one a second, without limit
     EXPECT_EQ(ScOps(), expected);
@@ -108,6 +110,7 @@ TEST_F(Sequence, CancelDuringTheCopyTakesEffectAfterItAndPreventsTheRestart) {
     RunUpdater();
 
     EXPECT_EQ(TimedStatuses(), (Timed{{0, u"[3] Updating files..."}, {5000, u"Re-starting application..."}}));
+    EXPECT_EQ(Messages(), std::vector<os::String>{});
     EXPECT_EQ(world().files.Content(kAppFolder + u"TarnVosk.exe"), "new");
     EXPECT_TRUE(world().processes.started.empty());
     EXPECT_EQ(Dialog().result, os::kIdCancel);
@@ -177,6 +180,7 @@ TEST_F(Sequence, UnattendedUpdateOfARunningServiceStartsItAgain) {
     RunUpdater();
     EXPECT_EQ(Statuses(), (std::vector<os::String>{u"Stopping service...", u"[4] Updating files...",
                                                    u"Re-starting application..."}));
+    EXPECT_EQ(Messages(), std::vector<os::String>{});
     EXPECT_EQ(service->state, os::kServiceRunning);
     EXPECT_EQ(service->startCount, 1);
     EXPECT_TRUE(world().processes.started.empty());

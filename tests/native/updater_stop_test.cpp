@@ -83,6 +83,7 @@ TEST_P(StopWays, ShowWhichWayWasTaken) {
     RunUpdater();
 
     EXPECT_EQ(Statuses(), c.statuses);
+    EXPECT_EQ(Messages(), std::vector<os::String>{}) << "no way of stopping is reported in a box";
     std::vector<Op> ops = ScOps();
     if (ops.size() > c.scOps.size()) ops.resize(c.scOps.size());
     EXPECT_EQ(ops, c.scOps);
