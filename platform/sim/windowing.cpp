@@ -9,6 +9,7 @@ namespace sim {
 namespace {
 
 constexpr os::Uint kWmClose = 0x0010;
+constexpr os::Dword kErrorModNotFound = 126;
 constexpr os::Dword kErrorInvalidWindowHandle = 1400;
 constexpr os::Dword kErrorControlIdNotFound = 1421;
 constexpr os::Dword kErrorResourceNameNotFound = 1814;
@@ -96,8 +97,8 @@ Bool GetUserObjectInformationW(WinSta object, int index, void* info, Dword lengt
 }
 
 Instance GetModuleHandleW(const Char* moduleName) {
-    if (moduleName) {
-        sim::SetLastError(sim::kErrorResourceNameNotFound);
+    if (moduleName) {  // only the program itself is loaded
+        sim::SetLastError(sim::kErrorModNotFound);
         return nullptr;
     }
     return sim::ModuleInstance();
