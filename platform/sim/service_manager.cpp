@@ -11,10 +11,6 @@ std::shared_ptr<Service> ServiceManager::Add(const os::String& name, os::Dword s
     return services_[name] = service;
 }
 
-void ServiceManager::SetStateAt(const std::shared_ptr<Service>& service, Millis at, os::Dword state) {
-    world().clock.Schedule(at, [service, state] { service->state = state; });
-}
-
 std::shared_ptr<Service> ServiceManager::Find(const os::String& name) const {
     auto it = services_.find(name);
     return it == services_.end() ? nullptr : it->second;

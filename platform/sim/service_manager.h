@@ -48,8 +48,6 @@ public:
     // Set-up.
     bool denyManager = false;  // OpenSCManagerW fails with 5 (not elevated)
     std::shared_ptr<Service> Add(const os::String& name, os::Dword state);
-    // The service takes state at the given simulated time.
-    void SetStateAt(const std::shared_ptr<Service>& service, Millis at, os::Dword state);
 
     // Inspection.
     std::shared_ptr<Service> Find(const os::String& name) const;
