@@ -62,6 +62,15 @@ TEST_F(Mirror, SkipsTheUpdaterAndRuntimeLibrariesAndCopiesTheRestDepthFirst) {
     EXPECT_TRUE(Messages().empty());
 }
 
+TEST_F(Mirror, PackageOfRuntimeLibrariesAndUpdaterCopiesOnlyTheApplication) {
+    for (const auto* name : {u"updater.exe", u"mfc140u.dll", u"vcruntime140.dll", u"msvcp140.dll", u"TarnVosk.exe"})
+        Package(name);
+    Run();
+    EXPECT_EQ(CopiedSources(), std::vector<os::String>{u"TarnVosk.exe"});
+    EXPECT_EQ(g_filesTotal, 1u);
+    EXPECT_EQ(g_filesCopied, 1u);
+}
+
 TEST_F(Mirror, CopiesOverwriteWithoutFailIfExistsAndUseFullDestinationPaths) {
     Package(u"sub\\a.txt");
     Run();
