@@ -98,10 +98,13 @@ DWORD UpdateScene::Prepare(bool appPathWithBackslash) {
     return static_cast<DWORD>(CreateHklmKey(kRemotesKey));
 }
 
-bool UpdateScene::StartService() {
-    if (InstallService(kServiceName, Quoted(install_ + L"TarnVoskService.exe"))) return false;
-    if (StartServiceByName(kServiceName)) return false;
-    return WaitForServiceState(kServiceName, SERVICE_RUNNING, kStartBound) && WaitForRuns(1);
+std::string UpdateScene::RunService() {
+    if (DWORD e = InstallService(kServiceName, Quoted(install_ + L"TarnVoskService.exe")))
+        return "install failed, error " + std::to_string(e);
+    if (DWORD e = StartServiceByName(kServiceName)) return "start failed, error " + std::to_string(e);
+    if (!WaitForServiceState(kServiceName, SERVICE_RUNNING, kStartBound)) return "the service does not run";
+    if (!WaitForRuns(1)) return "its stand-in did not get ready";
+    return {};
 }
 
 std::wstring UpdateScene::UpdaterCommand() const { return Quoted(package_ + L"updater.exe"); }

@@ -40,9 +40,9 @@ public:
     // TarnVoskService.exe; "AppPath4" names it (with its trailing backslash or
     // without) and the "remotes" key marks it current. 0 or the first error.
     DWORD Prepare(bool appPathWithBackslash = true);
-    // Installs the service from the installation and starts it; true once it
-    // runs and its stand-in is ready.
-    bool StartService();
+    // Installs the service from the installation and starts it; empty once it
+    // runs and its stand-in is ready, else what went wrong.
+    std::string RunService();
 
     // The updater's command line; it is started with the package as its working folder.
     std::wstring UpdaterCommand() const;

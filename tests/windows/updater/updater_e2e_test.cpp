@@ -69,7 +69,7 @@ std::optional<std::string> PictureWanted() {
 TEST(UpdaterEndToEnd, InteractiveUpdateStopsTheServiceCopiesAndRestartsTheApplicationOnTheDesktop) {
     UpdateScene scene;
     ASSERT_EQ(scene.Prepare(), 0u);
-    ASSERT_TRUE(scene.StartService()) << "the service and its stand-in should run";
+    ASSERT_EQ(scene.RunService(), "");
     ASSERT_EQ(e2e::WriteHklmDword(kControlKey, L"WaitToKillServiceTimeout", 5000), 0);
     const auto picture = PictureWanted();
     if (picture) e2e::PrepareForPicture(L"updater.exe");
@@ -154,6 +154,7 @@ TEST(UpdaterEndToEnd, FileLockedForTheWholeRetryTimeIsReportedAndTheDialogStaysO
     EXPECT_NE(probe.Dialog(), nullptr);
     EXPECT_EQ(scene.Runs().size(), 0u) << "nothing started";
     EXPECT_EQ(probe.StatusTexts(), Texts{L"[3] Updating files..."}) << "nothing was running to be closed";
+    lock.reset();
     EXPECT_EQ(DifferencesFromPackage(scene, kLockedFile), std::vector<std::string>{});
 
     EXPECT_TRUE(probe.CloseDialog());
@@ -163,7 +164,7 @@ TEST(UpdaterEndToEnd, FileLockedForTheWholeRetryTimeIsReportedAndTheDialogStaysO
 TEST(UpdaterEndToEnd, UnattendedUpdateAsksNothingAndStartsTheServiceAgain) {
     UpdateScene scene;
     ASSERT_EQ(scene.Prepare(), 0u);
-    ASSERT_TRUE(scene.StartService()) << "the service and its stand-in should run";
+    ASSERT_EQ(scene.RunService(), "");
     // A file that stays locked would cost two message boxes if anyone could answer them.
     auto lock = Lock(scene.Installation() + kLockedFile);
     ASSERT_TRUE(lock) << "error " << ::GetLastError();
@@ -181,6 +182,7 @@ TEST(UpdaterEndToEnd, UnattendedUpdateAsksNothingAndStartsTheServiceAgain) {
     EXPECT_EQ(onItsDesktop.StatusTexts(), (Texts{L"Stopping service...", L"[4] Updating files..."}))
         << "an incomplete copy leaves the status as it was";
     EXPECT_FALSE(onThisDesktop.DialogSeen());
+    lock.reset();
     EXPECT_EQ(DifferencesFromPackage(scene, kLockedFile), std::vector<std::string>{});
 
     EXPECT_TRUE(e2e::WaitForServiceState(e2e::kServiceName, SERVICE_RUNNING, e2e::kStartBound))
