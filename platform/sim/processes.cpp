@@ -48,12 +48,17 @@ Bool CreateProcessW(const Char* applicationName, Char* commandLine, Bool inherit
     if (currentDirectory) process->currentDirectory = String(currentDirectory);
     if (startupInfo) process->startupInfo = *startupInfo;
     process->startedAt = w.clock.Now();
+    ++w.processes.createCalls;
     if (w.processes.launchError) {
         sim::SetLastError(*w.processes.launchError);
         return kFalse;
     }
     if (!startupInfo || startupInfo->cb != sizeof(StartupInfo) || !processInformation) {
         sim::SetLastError(kErrorInvalidParameter);
+        return kFalse;
+    }
+    if (!applicationName && process->commandLine.empty()) {
+        sim::SetLastError(kErrorFileNotFound);  // no program named: nothing to find
         return kFalse;
     }
     process->script = w.processes.nextChild;

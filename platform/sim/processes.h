@@ -57,6 +57,7 @@ public:
     os::Dword currentDirectoryError = os::kErrorFileNotFound;
 
     // Inspection.
+    int createCalls = 0;  // CreateProcessW calls, failed ones included
     std::vector<std::shared_ptr<Process>> started;
     std::shared_ptr<Process> Last() const { return started.empty() ? nullptr : started.back(); }
     int RunningCount() const;

@@ -1,8 +1,74 @@
-// The service control manager as a service process sees it (grows with the service host).
+// The service control manager as a service process sees it: the dispatcher that
+// runs ServiceMain on a thread of its own and delivers controls on the calling
+// thread, the handler registration and the status reports.
 #pragma once
+
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "platform/os_types.h"
+#include "platform/sim/clock.h"
 
 namespace sim {
 
-struct ServiceDispatcher {};
+// One SetServiceStatus call: all seven fields as given, when, from which thread.
+struct StatusReport {
+    os::ServiceStatus status{};
+    Millis at = 0;
+    bool fromServiceThread = false;
+    bool succeeded = false;
+};
+
+struct ServiceControl {
+    Millis at = 0;
+    os::Dword control = 0;
+};
+
+// A scripted control as it went: delivered to the handler, or not (none registered yet).
+struct ControlDelivery {
+    ServiceControl control;
+    bool delivered = false;
+};
+
+struct ServiceDispatcher {
+    // Set-up.
+    bool startedFromConsole = false;  // the dispatcher call fails at once with 1063
+    bool failRegistration = false;    // RegisterServiceCtrlHandlerW fails with 1060
+    bool failFirstReport = false;     // the first SetServiceStatus fails with 6
+    // SetServiceStatus(STOPPED) returns this long after its report has reached the
+    // manager, as when the service thread loses the processor right after it.
+    Millis stoppedReportDelay = 0;
+    // Delivered at these times, in order, to the registered handler. Every one is
+    // delivered, even what the real manager refuses (a second stop while STOP_PENDING
+    // is refused there with 1061), so a test can show what the handler does with it.
+    std::vector<ServiceControl> controls;
+    void ScheduleControl(Millis at, os::Dword control) { controls.push_back({at, control}); }
+
+    // Inspection.
+    struct TableEntry {
+        std::optional<os::String> serviceName;  // nullopt: a null pointer
+        os::ServiceMainFn serviceProc = nullptr;
+    };
+    std::vector<TableEntry> table;  // as handed to the dispatcher, up to and with the terminator
+    std::vector<os::String> registeredNames;
+    os::HandlerFn handler = nullptr;
+    std::vector<StatusReport> reports;
+    std::vector<ControlDelivery> deliveries;
+    bool stoppedReported = false;  // a successful STOPPED report
+    bool serviceMainReturned = false;
+    Millis serviceMainReturnedAt = 0;
+    bool dispatcherReturned = false;
+    Millis dispatcherReturnedAt = 0;
+
+    // Used by the os:: functions.
+    os::StatusHandle statusHandle = nullptr;
+    std::thread::id serviceThreadId;
+    bool serviceThreadEnded = true;
+};
+
+// Lets the clock run until the thread that ran ServiceMain has ended, then joins it.
+// Call without the world lock, before the world is reset.
+void JoinServiceThread();
 
 }  // namespace sim

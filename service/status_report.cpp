@@ -1,0 +1,77 @@
+#include "service/status_report.h"
+
+#include <mutex>
+
+#include "platform/os.h"
+
+namespace service {
+namespace {
+
+std::mutex g_statusLock;  // guards the three below
+os::ServiceStatus g_serviceStatus{};
+os::StatusHandle g_statusHandle = nullptr;
+os::Dword g_checkPoint = 1;
+
+// Caller holds g_statusLock.
+os::Bool FillAndSend(os::Dword state, os::Dword win32ExitCode, os::Dword waitHint) {
+    // Both type bits, as the service has always reported itself.
+    g_serviceStatus.serviceType = os::kServiceWin32OwnProcess | os::kServiceWin32ShareProcess;
+    g_serviceStatus.serviceSpecificExitCode = 0;
+    g_serviceStatus.waitHint = waitHint;
+    g_serviceStatus.currentState = state;
+    g_serviceStatus.win32ExitCode = win32ExitCode;
+    g_serviceStatus.controlsAccepted =
+        state == os::kServiceStartPending ? 0 : os::kServiceAcceptStop | os::kServiceAcceptShutdown;
+    if (state == os::kServiceRunning || state == os::kServiceStopped)
+        g_serviceStatus.checkPoint = 0;
+    else
+        g_serviceStatus.checkPoint = g_checkPoint++;
+    return os::SetServiceStatus(g_statusHandle, &g_serviceStatus);
+}
+
+bool Stopped() { return g_serviceStatus.currentState == os::kServiceStopped; }
+
+}  // namespace
+
+void InitialiseServiceStatus() {
+    std::lock_guard lock(g_statusLock);
+    g_serviceStatus = {};
+    g_statusHandle = nullptr;
+    g_checkPoint = 1;
+}
+
+void ClearServiceStatusRecord() {
+    std::lock_guard lock(g_statusLock);
+    g_serviceStatus = {};
+}
+
+void SetServiceStatusHandle(os::StatusHandle handle) {
+    std::lock_guard lock(g_statusLock);
+    g_statusHandle = handle;
+}
+
+os::Bool ReportServiceStatus(os::Dword state, os::Dword win32ExitCode, os::Dword waitHint) {
+    std::lock_guard lock(g_statusLock);
+    return FillAndSend(state, win32ExitCode, waitHint);
+}
+
+os::Dword CurrentServiceState() {
+    std::lock_guard lock(g_statusLock);
+    return g_serviceStatus.currentState;
+}
+
+bool ReportStopPendingFromHandler() {
+    std::lock_guard lock(g_statusLock);
+    if (Stopped()) return false;
+    FillAndSend(os::kServiceStopPending, 0, 0);  // a refused report changes nothing for the handler
+    return true;
+}
+
+bool ReportCurrentStateAgain() {
+    std::lock_guard lock(g_statusLock);
+    if (Stopped()) return false;
+    FillAndSend(g_serviceStatus.currentState, 0, 0);  // as above
+    return true;
+}
+
+}  // namespace service

@@ -1,0 +1,64 @@
+// The supervisor and the control handler report from two threads at once.
+#include <gtest/gtest.h>
+
+#include "service_fixture.h"
+
+namespace {
+
+TEST_F(ServiceTest, MainTracesItsLastCodeOnlyAfterServiceMainHasReturned) {
+    // The service thread loses the processor right after STOPPED; the dispatcher has returned by then.
+    world().dispatcher.stoppedReportDelay = 2000;
+    world().processes.nextChild.exitAfter = 1500;
+    RunHost();
+
+    EXPECT_EQ(ProgressText(), "0 100 101 102 103 104 106 107 108 109 112 113 114 117 118 1");
+    EXPECT_LT(world().dispatcher.dispatcherReturnedAt, world().dispatcher.serviceMainReturnedAt);
+}
+
+TEST_F(ServiceTest, MainWaitsForServiceMainOnlyForABoundedTime) {
+    world().dispatcher.stoppedReportDelay = 60000;
+    world().processes.nextChild.exitAfter = 1500;
+    RunHost();
+
+    EXPECT_EQ(ProgressText(), "0 100 101 102 103 104 106 107 108 109 112 113 1 114 117 118");
+}
+
+// Many interrogates land at the very instants the supervisor reports or reads the state
+// (RUNNING at 1000, time-outs at 2000 and 4000, STOPPED at 6000), so both threads run at once.
+TEST_F(ServiceTest, ReportsFromBothThreadsStayWholeOrderedAndEndAtStopped) {
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        sim::Reset();
+        auto& d = world().dispatcher;
+        d.ScheduleControl(3500, os::kServiceControlStop);
+        for (sim::Millis at : {500, 1000, 2000, 3500, 4000, 6000})
+            for (int i = 0; i < 20; ++i) d.ScheduleControl(at, os::kServiceControlInterrogate);
+        world().processes.nextChild.closeDelay = 2500;
+        RunHost();
+
+        std::vector<os::Dword> states, pendingCheckPoints;
+        int stopped = 0;
+        for (const auto& r : Reports()) {
+            EXPECT_TRUE(r.succeeded);
+            EXPECT_EQ(r.status.serviceType, 0x30u);
+            if (states.empty() || states.back() != r.status.currentState) states.push_back(r.status.currentState);
+            const os::Dword state = r.status.currentState;
+            if (state == os::kServiceStartPending || state == os::kServiceStopPending)
+                pendingCheckPoints.push_back(r.status.checkPoint);
+            else
+                EXPECT_EQ(r.status.checkPoint, 0u);
+            if (state == os::kServiceStopped) ++stopped;
+        }
+        EXPECT_EQ(states, (std::vector<os::Dword>{os::kServiceStartPending, os::kServiceRunning,
+                                                  os::kServiceStopPending, os::kServiceStopped}));
+        EXPECT_EQ(stopped, 1);
+        EXPECT_EQ(LastStatus().currentState, os::kServiceStopped) << "nothing reported after STOPPED";
+        for (std::size_t i = 0; i < pendingCheckPoints.size(); ++i)
+            EXPECT_EQ(pendingCheckPoints[i], i + 1) << "each check point once, in order";
+        EXPECT_GE(pendingCheckPoints.size(), 1u + 20u + 1u + 20u) << "START_PENDING, interrogates, the stop";
+        sim::JoinServiceThread();
+        EXPECT_EQ(world().handles.OpenCount(), 0u);
+    }
+}
+
+}  // namespace

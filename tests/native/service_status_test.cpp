@@ -1,0 +1,173 @@
+// What one service run tells the service manager, writes as "servicePath" and launches.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "service/control_handler.h"
+#include "service/supervisor.h"
+#include "service_fixture.h"
+
+namespace {
+
+constexpr os::Dword kStop = os::kServiceControlStop;
+constexpr os::Dword kInterrogate = os::kServiceControlInterrogate;
+
+// "t=500 handler 30 2 0 0 0 2 0": time, reporting thread, then the seven fields in order (type in hex).
+std::string Describe(const sim::StatusReport& r) {
+    const auto& s = r.status;
+    char text[160];
+    std::snprintf(text, sizeof text, "t=%llu %s %x %u %u %u %u %u %u%s",
+                  static_cast<unsigned long long>(r.at), r.fromServiceThread ? "service" : "handler",
+                  s.serviceType, s.currentState, s.controlsAccepted, s.win32ExitCode, s.serviceSpecificExitCode,
+                  s.checkPoint, s.waitHint, r.succeeded ? "" : " failed");
+    return text;
+}
+
+TEST_F(ServiceTest, ReportsAllSevenFieldsWithCheckPointsAndControlsAccepted) {
+    auto& d = world().dispatcher;
+    d.ScheduleControl(500, kInterrogate);   // START_PENDING
+    d.ScheduleControl(2500, kInterrogate);  // RUNNING
+    d.ScheduleControl(3500, kStop);
+    d.ScheduleControl(4500, kStop);         // again, while STOP_PENDING
+    world().processes.nextChild.closeDelay = 2200;
+    RunHost();
+
+    std::vector<std::string> reports;
+    for (const auto& r : Reports()) reports.push_back(Describe(r));
+    EXPECT_EQ(reports, (std::vector<std::string>{
+                           "t=0 service 30 2 0 0 0 1 0",
+                           "t=500 handler 30 2 0 0 0 2 0",
+                           "t=1000 service 30 4 5 0 0 0 0",
+                           "t=2500 handler 30 4 5 0 0 0 0",
+                           "t=3500 handler 30 3 5 0 0 3 0",
+                           "t=4500 handler 30 3 5 0 0 4 0",
+                           "t=5700 service 30 1 5 0 0 0 0",
+                       }));
+    EXPECT_EQ(d.registeredNames, std::vector<os::String>{u"TarnVosk"});
+}
+
+TEST_F(ServiceTest, EachStopSendsACloseRequest) {
+    world().dispatcher.ScheduleControl(3500, kStop);
+    world().dispatcher.ScheduleControl(4500, kStop);
+    world().processes.nextChild.closeDelay = 2200;
+    RunHost();
+
+    int messages = 0, wakeUps = 0;
+    for (const auto& call : world().named.Calls()) {
+        if (call.op == sim::NamedObjectCall::Op::WriteFile && call.succeeded) ++messages;
+        if (call.op == sim::NamedObjectCall::Op::OpenEvent && call.name == ids::kCloseEvent && call.succeeded)
+            ++wakeUps;
+    }
+    EXPECT_EQ(messages, 2);
+    EXPECT_EQ(wakeUps, 2);
+    EXPECT_EQ(world().processes.Last()->exitedAt, 3500u + 2200u) << "the first request closed it";
+}
+
+TEST_F(ServiceTest, ControlsAfterStoppedReportNothingAndCloseNothing) {
+    world().processes.nextChild.exitAfter = 1500;
+    RunHost();
+    ASSERT_EQ(LastStatus().currentState, os::kServiceStopped);
+    const std::size_t reportsBefore = Reports().size();
+    // A copy of the main application that is not the service's child.
+    auto slot = world().named.AddMailslot(ids::kCloseMailslot);
+    world().named.AddEvent(ids::kCloseEvent);
+    world().named.AddMapping(ids::kKeepRunningMap);
+
+    service::ServiceControlHandler(os::kServiceControlInterrogate);
+    service::ServiceControlHandler(kStop);
+    service::ServiceControlHandler(os::kServiceControlShutdown);
+
+    EXPECT_EQ(Reports().size(), reportsBefore);
+    EXPECT_TRUE(slot->messages.empty());
+    EXPECT_EQ(world().named.FindMapping(ids::kKeepRunningMap)->FirstWord(), 1u);
+}
+
+TEST_F(ServiceTest, LaunchFailureReportsStoppedWithTheErrorAndCheckPointZero) {
+    world().processes.launchError = os::kErrorAccessDenied;
+    RunHost();
+
+    std::vector<std::string> reports;
+    for (const auto& r : Reports()) reports.push_back(Describe(r));
+    EXPECT_EQ(reports, (std::vector<std::string>{"t=0 service 30 2 0 0 0 1 0", "t=0 service 30 1 5 5 0 0 0"}));
+}
+
+TEST_F(ServiceTest, HandsTheDispatcherOneServiceAndTheTerminator) {
+    world().dispatcher.startedFromConsole = true;
+    RunHost();
+
+    const auto& table = world().dispatcher.table;
+    ASSERT_EQ(table.size(), 2u);
+    EXPECT_EQ(table[0].serviceName, os::String(u"TarnVosk"));
+    EXPECT_EQ(table[0].serviceProc, &service::ServiceMain);
+    EXPECT_EQ(table[1].serviceName, std::nullopt);
+    EXPECT_EQ(table[1].serviceProc, nullptr);
+}
+
+TEST_F(ServiceTest, WritesServicePathTwiceWithoutItsTerminator) {
+    world().processes.nextChild.exitAfter = 1500;
+    RunHost();
+
+    const auto writes = PathWrites();
+    ASSERT_EQ(writes.size(), 2u);
+    const os::String modulePath = u"C:\\Program Files\\Tarn Vosk\\TarnVoskService.exe";
+    EXPECT_EQ(writes[0].type, os::kRegSz);
+    EXPECT_EQ(writes[0].data, sim::Bytes(modulePath));
+    EXPECT_EQ(writes[0].bytes, 2 * modulePath.size());
+    EXPECT_EQ(writes[1].type, os::kRegSz);
+    EXPECT_EQ(writes[1].data, sim::Bytes(kCommandLine));
+    EXPECT_EQ(writes[1].bytes, 2 * os::String(kCommandLine).size());
+    const auto stored = world().registry.Value(ids::kProductKey, kPath);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->data, sim::Bytes(kCommandLine));
+}
+
+TEST_F(ServiceTest, NeitherPathLeavesAnEmptyServicePathOfZeroBytes) {
+    world().processes.modulePath.reset();
+    world().processes.currentDirectory.reset();
+    RunHost();
+
+    const auto writes = PathWrites();
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].type, os::kRegSz);
+    EXPECT_EQ(writes[0].bytes, 0u);
+    EXPECT_EQ(world().processes.createCalls, 1) << "the launch is still attempted";
+}
+
+TEST_F(ServiceTest, LaunchesTheMainApplicationFromTheServiceFolderWithoutAWindow) {
+    world().processes.nextChild.exitAfter = 1500;
+    RunHost();
+
+    ASSERT_EQ(world().processes.started.size(), 1u);
+    const sim::Process& child = *world().processes.started[0];
+    EXPECT_EQ(child.applicationName, std::nullopt);
+    EXPECT_EQ(child.commandLine, kCommandLine);
+    EXPECT_EQ(child.inheritHandles, 0);
+    EXPECT_EQ(child.creationFlags, 0x0C000020u);
+    EXPECT_TRUE(child.environmentNull);
+    EXPECT_EQ(child.currentDirectory, os::String(kServiceFolder));
+
+    const os::StartupInfo& si = child.startupInfo;
+    EXPECT_EQ(si.cb, 104u);
+    EXPECT_EQ(si.reserved, nullptr);
+    EXPECT_EQ(si.desktop, nullptr);
+    EXPECT_EQ(si.title, nullptr);
+    const os::Dword numbers[] = {si.x, si.y, si.xSize, si.ySize, si.xCountChars, si.yCountChars,
+                                 si.fillAttribute, si.flags, si.showWindow, si.cbReserved2};
+    for (os::Dword n : numbers) EXPECT_EQ(n, 0u);
+    EXPECT_EQ(si.reserved2, nullptr);
+    EXPECT_EQ(si.stdInput, nullptr);
+    EXPECT_EQ(si.stdOutput, nullptr);
+    EXPECT_EQ(si.stdError, nullptr);
+}
+
+TEST_F(ServiceTest, ModulePathWithoutABackslashIsTheFolderItself) {
+    world().processes.modulePath = u"TarnVoskService.exe";
+    world().processes.nextChild.exitAfter = 1500;
+    RunHost();
+
+    ASSERT_EQ(world().processes.started.size(), 1u);
+    EXPECT_EQ(world().processes.started[0]->commandLine, u"\"TarnVoskService.exe\\TarnVosk.exe\"");
+    EXPECT_EQ(world().processes.started[0]->currentDirectory, os::String(u"TarnVoskService.exe"));
+}
+
+}  // namespace
