@@ -22,7 +22,8 @@ std::wstring ServiceCommandLine() { return e2e::Quoted(e2e::BinFolder() + L"seam
 class SeamService : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(e2e::RemoveService(kName, e2e::kExitBound) & ~DWORD{ERROR_SERVICE_DOES_NOT_EXIST}, 0u);
+        const DWORD removed = e2e::RemoveService(kName, e2e::kExitBound);  // left by an aborted run
+        ASSERT_TRUE(removed == 0 || removed == ERROR_SERVICE_DOES_NOT_EXIST) << removed;
         e2e::DeleteHklmTree(kKey);
     }
     void TearDown() override {
@@ -38,7 +39,7 @@ protected:
 };
 
 TEST_F(SeamService, DispatcherRunsServiceMainAndDeliversControlsToTheHandler) {
-    StartAndAwaitRunning();
+    ASSERT_NO_FATAL_FAILURE(StartAndAwaitRunning());
 
     os::UniqueScHandle manager(os::OpenSCManagerW(nullptr, nullptr, os::kScManagerAllAccess));
     ASSERT_TRUE(manager);
@@ -64,7 +65,7 @@ TEST_F(SeamService, DispatcherRunsServiceMainAndDeliversControlsToTheHandler) {
 }
 
 TEST_F(SeamService, StartingAServiceThatRunsAlreadyIsRefused) {
-    StartAndAwaitRunning();
+    ASSERT_NO_FATAL_FAILURE(StartAndAwaitRunning());
     EXPECT_EQ(e2e::StartServiceByName(kName), static_cast<DWORD>(ERROR_SERVICE_ALREADY_RUNNING));
 }
 
@@ -80,7 +81,7 @@ TEST_F(SeamService, DispatcherFailsAtOnceWhenNotStartedByTheServiceManager) {
 // A service runs without a visible desktop: the updater, started from there,
 // must find its window station invisible to run unattended.
 TEST_F(SeamService, ServiceSeesAnInvisibleWindowStation) {
-    StartAndAwaitRunning();
+    ASSERT_NO_FATAL_FAILURE(StartAndAwaitRunning());
     EXPECT_EQ(e2e::ReadHklmDword(kKey, L"stationQueried"), 1u);
     auto flags = e2e::ReadHklmDword(kKey, L"stationFlags");
     ASSERT_TRUE(flags);
