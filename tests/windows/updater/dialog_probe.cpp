@@ -18,6 +18,17 @@ std::wstring ClassOf(HWND window) {
 // initialisation, whether or not its desktop can be seen.
 bool Shown(HWND window) { return (::GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) != 0; }
 
+// The text of a message box: its static 0xFFFF, else the first static with text.
+std::wstring BoxText(HWND box) {
+    if (HWND text = ::GetDlgItem(box, kMessageTextId)) return StoredWindowText(text);
+    for (HWND child = ::GetWindow(box, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        if (ClassOf(child) != L"Static") continue;
+        std::wstring text = StoredWindowText(child);
+        if (!text.empty()) return text;
+    }
+    return {};
+}
+
 struct Found {
     DWORD processId;
     std::vector<HWND> dialogs;
@@ -30,7 +41,7 @@ BOOL CALLBACK Collect(HWND window, LPARAM param) {
     ::GetWindowThreadProcessId(window, &owner);
     if (found.processId && owner != found.processId) return TRUE;
     if (ClassOf(window) != L"#32770") return TRUE;
-    const std::wstring caption = WindowText(window);
+    const std::wstring caption = StoredWindowText(window);
     if (caption == kUpdaterCaption) found.dialogs.push_back(window);
     else if (caption == kMessageBoxCaption) found.boxes.push_back(window);
     return TRUE;
@@ -44,20 +55,10 @@ std::vector<std::wstring> TextsOf(const std::vector<Seen>& seen) {
 
 }  // namespace
 
-std::wstring WindowText(HWND window) {
+std::wstring StoredWindowText(HWND window) {
     wchar_t text[2048] = {};
     const int n = ::GetWindowTextW(window, text, 2048);
     return std::wstring(text, n > 0 ? n : 0);
-}
-
-std::wstring MessageBoxText(HWND box) {
-    if (HWND text = ::GetDlgItem(box, kMessageTextId)) return WindowText(text);
-    for (HWND child = ::GetWindow(box, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
-        if (ClassOf(child) != L"Static") continue;
-        std::wstring text = WindowText(child);
-        if (!text.empty()) return text;
-    }
-    return {};
 }
 
 DialogProbe::DialogProbe(DWORD processId, HDESK desktop, bool answer)
@@ -97,7 +98,7 @@ void DialogProbe::WatchDialog(HWND dialog) {
     if (!Shown(dialog)) return;
     HWND status = ::GetDlgItem(dialog, kStatusControlId);
     if (!status) return;
-    std::wstring text = WindowText(status);
+    std::wstring text = StoredWindowText(status);
     const auto at = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started_);
     std::lock_guard<std::mutex> lock(mutex_);
     dialogSeen_ = true;
@@ -110,7 +111,7 @@ void DialogProbe::WatchMessageBox(HWND box) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (boxesRead_.count(box)) return;
     }
-    std::wstring text = MessageBoxText(box);
+    std::wstring text = BoxText(box);
     const auto at = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started_);
     {
         std::lock_guard<std::mutex> lock(mutex_);

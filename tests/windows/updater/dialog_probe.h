@@ -3,10 +3,11 @@
 // which it reads and answers with OK.
 //
 // What Wine 8.0 does here, found by trying:
-// - GetWindowTextW on a window of another process reads the text Wine keeps
-//   for it in the server and sends no message, so a dialog thread busy in a
-//   long copy never stalls the probe (Windows reads its own copy of the text
-//   too, for controls whose text lives in the window, as a static's does).
+// - GetWindowTextW on a window of another process sends it no message: it
+//   returns the text the window manager keeps for the window (Wine keeps it in
+//   its server), which for a static control is its text. So a dialog thread
+//   busy in a long copy never stalls the probe, where WM_GETTEXT would wait
+//   for it (support/windows_ui.h asks by WM_GETTEXT, for idle windows).
 // - A message box is a #32770 window whose text is the static control 0xFFFF,
 //   as on Windows; its icon is the static 1088, its OK button IDOK (1).
 // - A posted WM_COMMAND IDOK ends the box at once, but on an X display
@@ -98,9 +99,8 @@ private:
     std::thread thread_;
 };
 
-// The text of a window of any process, without sending it a message.
-std::wstring WindowText(HWND window);
-// The text of a message box: its static 0xFFFF, else the first static with text.
-std::wstring MessageBoxText(HWND box);
+// The text the window manager keeps for a window of any process, read
+// without sending the window a message.
+std::wstring StoredWindowText(HWND window);
 
 }  // namespace e2e
