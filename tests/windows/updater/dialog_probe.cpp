@@ -1,5 +1,8 @@
 #include "updater/dialog_probe.h"
 
+#include <algorithm>
+
+#include "support/text.h"
 #include "support/wait.h"
 
 namespace e2e {
@@ -61,8 +64,8 @@ std::wstring StoredWindowText(HWND window) {
     return std::wstring(text, n > 0 ? n : 0);
 }
 
-DialogProbe::DialogProbe(DWORD processId, HDESK desktop, bool answer)
-    : processId_(processId), desktop_(desktop), answer_(answer), started_(std::chrono::steady_clock::now()) {
+DialogProbe::DialogProbe(DWORD processId, HDESK desktop)
+    : processId_(processId), desktop_(desktop), started_(std::chrono::steady_clock::now()) {
     thread_ = std::thread([this] { Run(); });
 }
 
@@ -120,7 +123,7 @@ void DialogProbe::WatchMessageBox(HWND box) {
     }
     // A posted command, not BM_CLICK: it neither waits for the box's thread
     // nor depends on the box being the active window.
-    if (answer_) ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(box, IDOK)));
+    ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(box, IDOK)));
 }
 
 std::vector<Seen> DialogProbe::Statuses() const {
@@ -170,6 +173,20 @@ bool DialogProbe::CloseDialog() const {
     HWND dialog = Dialog();
     return dialog && ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
                                     reinterpret_cast<LPARAM>(::GetDlgItem(dialog, IDCANCEL)));
+}
+
+std::string Timeline(const DialogProbe& probe) {
+    struct Line {
+        std::chrono::milliseconds at;
+        std::string text;
+    };
+    std::vector<Line> lines;
+    for (const auto& s : probe.Statuses()) lines.push_back({s.at, "status " + Narrow(s.text)});
+    for (const auto& m : probe.Messages()) lines.push_back({m.at, "message " + Narrow(m.text)});
+    std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.at < b.at; });
+    std::string timeline;
+    for (const auto& line : lines) timeline += std::to_string(line.at.count()) + " ms " + line.text + "\n";
+    return timeline;
 }
 
 }  // namespace e2e

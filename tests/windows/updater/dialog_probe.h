@@ -48,9 +48,8 @@ struct Seen {
 
 class DialogProbe {
 public:
-    // Watches the windows of `processId` on `desktop` (null: the caller's
-    // desktop). With `answer` false, message boxes are read but left open.
-    explicit DialogProbe(DWORD processId, HDESK desktop = nullptr, bool answer = true);
+    // Watches the windows of `processId` on `desktop` (null: the caller's desktop).
+    explicit DialogProbe(DWORD processId, HDESK desktop = nullptr);
     DialogProbe(const DialogProbe&) = delete;
     DialogProbe& operator=(const DialogProbe&) = delete;
     ~DialogProbe();
@@ -84,7 +83,6 @@ private:
 
     const DWORD processId_;
     const HDESK desktop_;
-    const bool answer_;
     const std::chrono::steady_clock::time_point started_;
 
     mutable std::mutex mutex_;
@@ -98,6 +96,9 @@ private:
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
+
+// Everything the probe saw, by time: "<ms> status|message <text>" a line.
+std::string Timeline(const DialogProbe& probe);
 
 // The text the window manager keeps for a window of any process, read
 // without sending the window a message.

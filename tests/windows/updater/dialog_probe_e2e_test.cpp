@@ -42,7 +42,7 @@ TEST(DialogProbe, ReadsEveryStatusAndAnswersEveryMessageBox) {
     EXPECT_EQ(probe.StatusTexts(), (Texts{L"Stopping service...", L"[4] Updating files...", L"Re-starting application..."}));
     EXPECT_EQ(probe.MessageTexts(), (Texts{L"Update of C:\\App\\a.dll failed (32)--make sure it is not in use",
                                            L"Updated 11 of 12 files."}));
-    EXPECT_EQ(probe.Dialog(), nullptr);
+    EXPECT_TRUE(e2e::WaitUntil([&] { return probe.Dialog() == nullptr; }, e2e::kExitBound)) << "gone with its process";
 }
 
 TEST(DialogProbe, ClosesTheDialogAsItsCancelButtonWould) {

@@ -83,7 +83,8 @@ TEST(UpdaterEndToEnd, InteractiveUpdateStopsTheServiceCopiesAndRestartsTheApplic
     }
     ASSERT_TRUE(updater.process.WaitForExit(kUpdateBound).has_value()) << "the updater should end by itself";
 
-    EXPECT_EQ(probe.StatusTexts(), (Texts{L"Stopping service...", L"[4] Updating files...", L"Re-starting application..."}));
+    EXPECT_EQ(probe.StatusTexts(), (Texts{L"Stopping service...", L"[4] Updating files...", L"Re-starting application..."}))
+        << e2e::Timeline(probe);
     EXPECT_EQ(probe.MessageTexts(), Texts{});
     EXPECT_EQ(e2e::QueryServiceByName(e2e::kServiceName).value_or(SERVICE_STATUS{}).dwCurrentState,
               static_cast<DWORD>(SERVICE_STOPPED))
@@ -116,7 +117,8 @@ TEST(UpdaterEndToEnd, InteractiveUpdateOfADesktopInstallationClosesTheApplicatio
     e2e::DialogProbe probe(updater.process.id());
     ASSERT_TRUE(updater.process.WaitForExit(kUpdateBound).has_value()) << "the updater should end by itself";
 
-    EXPECT_EQ(probe.StatusTexts(), (Texts{L"[1] Updating files...", L"Re-starting application..."}));
+    EXPECT_EQ(probe.StatusTexts(), (Texts{L"[1] Updating files...", L"Re-starting application..."}))
+        << e2e::Timeline(probe);
     EXPECT_EQ(probe.MessageTexts(), Texts{});
     EXPECT_EQ(standin.process.WaitForExit(e2e::kExitBound), 0u) << "the old build should have closed by itself";
     EXPECT_EQ(DifferencesFromPackage(scene), std::vector<std::string>{});
@@ -145,7 +147,8 @@ TEST(UpdaterEndToEnd, FileLockedForTheWholeRetryTimeIsReportedAndTheDialogStaysO
     ASSERT_TRUE(probe.WaitForMessages(2, kUpdateBound)) << "both messages should have been shown";
 
     EXPECT_EQ(probe.MessageTexts(), (Texts{L"Update of " + locked + L" failed (32)--make sure it is not in use",
-                                           L"Updated 11 of 12 files."}));
+                                           L"Updated 11 of 12 files."}))
+        << e2e::Timeline(probe);
     // No restart follows. One would be due a second after the last message had
     // been answered; three seconds without one are taken as none.
     ASSERT_TRUE(e2e::WaitUntil([&] { return !probe.MessageBoxOpen(); }, e2e::kExitBound));
@@ -178,7 +181,7 @@ TEST(UpdaterEndToEnd, UnattendedUpdateAsksNothingAndStartsTheServiceAgain) {
     e2e::DialogProbe onThisDesktop(updater.process.id());
     ASSERT_TRUE(updater.process.WaitForExit(kUpdateBound).has_value()) << "the updater should end by itself";
 
-    EXPECT_EQ(onItsDesktop.MessageTexts(), Texts{}) << "no window may wait for an answer";
+    EXPECT_EQ(onItsDesktop.MessageTexts(), Texts{}) << "no window may wait for an answer\n" << e2e::Timeline(onItsDesktop);
     EXPECT_EQ(onItsDesktop.StatusTexts(), (Texts{L"Stopping service...", L"[4] Updating files..."}))
         << "an incomplete copy leaves the status as it was";
     EXPECT_FALSE(onThisDesktop.DialogSeen());
