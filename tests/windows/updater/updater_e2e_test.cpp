@@ -72,7 +72,9 @@ TEST(UpdaterEndToEnd, InteractiveUpdateStopsTheServiceCopiesAndRestartsTheApplic
     ASSERT_EQ(scene.RunService(), "");
     ASSERT_EQ(e2e::WriteHklmDword(kControlKey, L"WaitToKillServiceTimeout", 5000), 0);
     const auto picture = PictureWanted();
-    if (picture) e2e::PrepareForPicture(L"updater.exe");
+    if (picture) {
+        ASSERT_EQ(e2e::PrepareForPicture(L"updater.exe"), 0u);
+    }
 
     auto updater = scene.StartUpdater();
     ASSERT_TRUE(updater.process) << "error " << updater.error;
@@ -185,6 +187,7 @@ TEST(UpdaterEndToEnd, UnattendedUpdateAsksNothingAndStartsTheServiceAgain) {
     EXPECT_EQ(onItsDesktop.StatusTexts(), (Texts{L"Stopping service...", L"[4] Updating files..."}))
         << "an incomplete copy leaves the status as it was";
     EXPECT_FALSE(onThisDesktop.DialogSeen());
+    EXPECT_EQ(onThisDesktop.MessageTexts(), Texts{});
     lock.reset();
     EXPECT_EQ(DifferencesFromPackage(scene, kLockedFile), std::vector<std::string>{});
 
