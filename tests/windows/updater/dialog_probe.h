@@ -10,10 +10,11 @@
 //   for it (support/windows_ui.h asks by WM_GETTEXT, for idle windows).
 // - A message box is a #32770 window whose text is the static control 0xFFFF,
 //   as on Windows; its icon is the static 1088, its OK button IDOK (1).
-// - A posted WM_COMMAND IDOK ends the box at once, but on an X display
-//   without a window manager the box's window takes about 2 s to go away
-//   (the X11 driver waits for the window to be withdrawn). On a desktop of an
-//   invisible window station it goes at once.
+// - A posted WM_COMMAND IDOK ends the box, and so does BM_CLICK sent to its
+//   OK button (which waits for the box's thread). On the rig's X display (no
+//   window manager) the box's window takes about 2 s to go away, and the box's
+//   caller gets on only then; on a desktop of an invisible window station,
+//   where Wine makes no X windows, it goes at once.
 // - A modal dialog exists, hidden and with its template text, before its
 //   WM_INITDIALOG has run; its own WS_VISIBLE bit is set only afterwards. On a
 //   desktop of an invisible window station IsWindowVisible() stays FALSE for
