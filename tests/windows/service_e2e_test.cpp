@@ -27,6 +27,7 @@ const std::wstring kProgress = L"serviceProgress";
 const std::wstring kPath = L"servicePath";
 // Stop to termination: 33 one-second time-outs, with room for a slow machine.
 constexpr milliseconds kTerminationBound{90000};
+constexpr milliseconds kDatabaseLockBound{180000};
 
 class ServiceE2E : public ::testing::Test {
 protected:
@@ -36,10 +37,15 @@ protected:
         // What an earlier run left must not pass for this one's trace.
         e2e::DeleteHklmValue(kProductKey, kProgress);
         e2e::DeleteHklmValue(kProductKey, kPath);
-        e2e::RemoveService(kService, kTerminationBound);
     }
     void TearDown() override {
-        e2e::RemoveService(kService, kTerminationBound);
+        if (service_) {
+            e2e::ControlServiceByName(kService, SERVICE_CONTROL_STOP);  // refused when stopped; the wait decides
+            e2e::WaitForServiceState(kService, SERVICE_STOPPED, kTerminationBound);
+            ::DeleteService(service_.get());
+        }
+        service_.reset();
+        manager_.reset();
         e2e::RemoveFolder(folder_);
     }
 
@@ -47,9 +53,26 @@ protected:
     std::wstring Folder() const { return folder_.substr(0, folder_.size() - 1); }
     std::wstring CommandLine() const { return e2e::Quoted(folder_ + L"TarnVosk.exe"); }
 
+    // Installed as "TarnVosk" and started. The handle from CreateServiceW stays open for the whole
+    // test: Wine 8's manager forgets a new service once the handles of its creation are closed.
     void InstallAndStart() {
-        ASSERT_EQ(e2e::InstallService(kService, e2e::Quoted(folder_ + L"TarnVoskService.exe")), 0u);
-        ASSERT_EQ(e2e::StartServiceByName(kService), 0u);
+        manager_ = e2e::OwnedScHandle(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+        ASSERT_TRUE(manager_) << "error " << ::GetLastError();
+        const std::wstring binary = e2e::Quoted(folder_ + L"TarnVoskService.exe");
+        service_ = e2e::OwnedScHandle(::CreateServiceW(manager_.get(), kService.c_str(), kService.c_str(),
+                                                       SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
+                                                       SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL, binary.c_str(),
+                                                       nullptr, nullptr, nullptr, nullptr, nullptr));
+        ASSERT_TRUE(service_) << "error " << ::GetLastError();
+        // A fresh prefix keeps the database locked while its own services start (up to a minute here).
+        DWORD error = 0;
+        e2e::WaitUntil(
+            [&] {
+                error = ::StartServiceW(service_.get(), 0, nullptr) ? 0 : ::GetLastError();
+                return error != ERROR_SERVICE_DATABASE_LOCKED;
+            },
+            kDatabaseLockBound, milliseconds(250));
+        ASSERT_EQ(error, 0u);
     }
 
     // The stand-in's run once it has created its channels.
@@ -84,6 +107,8 @@ protected:
     }
 
     std::wstring folder_;
+    e2e::OwnedScHandle manager_;
+    e2e::OwnedScHandle service_;
 };
 
 TEST_F(ServiceE2E, RunsTheStandinFromItsFolderAndStopsItWithACloseRequest) {
