@@ -1,8 +1,81 @@
-// The simulated file system (grows with the updater).
+// The simulated file system: drives, folders and files with the behaviour the
+// updater relies on (enumeration order, copy errors, files in use until a time).
 #pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/os_types.h"
+#include "platform/sim/clock.h"
 
 namespace sim {
 
-struct FileSystem {};
+// NTFS orders a folder's entries by their upper-cased names.
+struct UpperLess {
+    bool operator()(const os::String& a, const os::String& b) const;
+};
+
+inline constexpr os::Dword kFileAttributeArchive = 0x20;
+
+struct FileNode {
+    os::String name;  // as created: the case is kept, lookups ignore it
+    bool directory = false;
+    os::Dword attributes = kFileAttributeArchive;
+    std::string content;
+    Millis lockedUntil = 0;  // open by someone without sharing until then; kNever: for good
+    bool denySearch = false;  // folder: a search inside it fails with 5
+    bool denyWrite = false;   // folder: nothing can be created inside it (5)
+    std::map<os::String, std::unique_ptr<FileNode>, UpperLess> children;
+};
+
+// What each file-system call was given and how it ended, in order.
+struct FileCall {
+    enum class Op { FindFirst, FindNext, CreateDirectory, CopyFile, GetAttributes };
+    Op op;
+    os::String path;     // as passed (pattern, directory, source, file)
+    os::String newPath;  // CopyFile destination
+    os::Bool failIfExists = 0;
+    bool succeeded = false;
+    os::Dword error = 0;
+    Millis at = 0;
+};
+
+class FileSystem {
+public:
+    FileSystem();
+
+    // Set-up. Paths are absolute ("C:\\Apps\\Cam\\TarnVosk.exe"); missing parents are created.
+    void AddFolder(const os::String& path);
+    void AddFile(const os::String& path, std::string content, os::Dword attributes = kFileAttributeArchive);
+    void LockFile(const os::String& path, Millis until = kNever);
+    void SetAttributes(const os::String& path, os::Dword attributes);
+    void DenySearch(const os::String& folder);
+    void DenyWrite(const os::String& folder);
+
+    // Inspection.
+    bool Exists(const os::String& path) const;
+    bool IsFolder(const os::String& path) const;
+    std::optional<std::string> Content(const os::String& path) const;
+    // Every entry below folder, relative to it, folders with a trailing backslash, in
+    // enumeration order; files as "name=content".
+    std::vector<os::String> Tree(const os::String& folder) const;
+    const std::vector<FileCall>& Calls() const { return calls_; }
+    // The CopyFileW calls whose destination is newPath, in order.
+    std::vector<FileCall> CopiesTo(const os::String& newPath) const;
+
+    // Used by the os:: functions. Relative paths are taken from currentDirectory.
+    std::optional<std::vector<os::String>> Resolve(const os::String& path) const;
+    FileNode* Find(const std::vector<os::String>& parts) const;
+    FileNode* FindAbsolute(const os::String& path) const;
+    void Record(FileCall call) { calls_.push_back(std::move(call)); }
+
+private:
+    FileNode* Make(const os::String& path, bool directory);
+    FileNode root_;  // its children are the drives ("C:")
+    std::vector<FileCall> calls_;
+};
 
 }  // namespace sim

@@ -1,8 +1,130 @@
-// Window stations, dialogs, timers and message boxes (grows with the updater).
+// Window stations and a headless dialog manager: DialogBoxParamW runs the dialog
+// procedure against the virtual clock, delivering timer ticks and scripted user
+// input in time order, and records what the dialog shows.
 #pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/os_types.h"
+#include "platform/sim/clock.h"
 
 namespace sim {
 
-struct Desktop {};
+enum class UserAction {
+    PressCancel,  // the Cancel button clicked: WM_COMMAND IDCANCEL from the button
+    Escape,       // WM_COMMAND IDCANCEL without a control
+    Enter,        // WM_COMMAND IDOK without a control
+    CloseBox,     // WM_CLOSE; left unhandled, it becomes WM_COMMAND IDCANCEL
+};
+
+struct ScriptedAction {
+    Millis at;
+    UserAction action;
+};
+
+// A message handed to the dialog procedure, with what the procedure returned.
+struct DialogMessage {
+    Millis at;
+    os::Uint message;
+    os::WParam wParam;
+    os::LParam lParam;
+    os::IntPtr result = 0;
+};
+
+struct TextChange {
+    Millis at;
+    int controlId;  // 0: the dialog's own caption
+    os::String text;
+};
+
+struct SentMessage {
+    Millis at;
+    os::Uint message;
+    os::WParam wParam;
+    os::LParam lParam;
+};
+
+struct TimerCall {
+    Millis at;
+    bool set;  // SetTimer, else KillTimer
+    os::UintPtr id;
+    os::Uint milliseconds;
+    bool succeeded;
+    bool operator==(const TimerCall&) const = default;
+};
+
+struct Dialog {
+    enum class Outcome { Running, Ended, LeftOpen };
+
+    // What DialogBoxParamW was given.
+    unsigned templateId = 0;
+    os::Hwnd parent = nullptr;
+    Millis openedAt = 0;
+
+    os::Hwnd hwnd = nullptr;
+    std::map<int, os::Hwnd> controls;  // the template's controls by id
+    std::map<int, os::String> texts;   // their current texts
+    struct Timer {
+        os::Uint period;
+        Millis due;
+    };
+    std::map<os::UintPtr, Timer> timers;
+
+    bool ended = false;
+    os::IntPtr result = 0;
+    Outcome outcome = Outcome::Running;
+    Millis closedAt = 0;
+
+    std::vector<DialogMessage> delivered;
+    std::vector<TextChange> textChanges;
+    std::vector<SentMessage> sent;
+    std::vector<TimerCall> timerCalls;
+
+    // The texts set on one control, in order.
+    std::vector<os::String> TextsOf(int controlId) const;
+    // The same with the simulated time of each change.
+    std::vector<std::pair<Millis, os::String>> TimedTextsOf(int controlId) const;
+};
+
+struct MessageBoxRecord {
+    Millis at;
+    os::Hwnd owner;
+    os::String text;
+    os::String caption;
+    os::Uint type;
+    std::vector<os::UintPtr> timersPending;  // the open dialog's timers while the box was up
+};
+
+struct StationQuery {
+    int index;
+    os::Dword length;
+};
+
+class Desktop {
+public:
+    // Set-up.
+    std::optional<os::Dword> stationFlags = os::kWsfVisible;  // nullopt: the query fails
+    os::Dword stationQueryError = os::kErrorAccessDenied;
+    std::vector<unsigned> dialogTemplates{102};  // resources the module holds
+    std::vector<unsigned> icons{128};
+    std::vector<ScriptedAction> actions;  // user input, by simulated time
+    Millis messageBoxDelay = 0;           // how long the user takes to press OK
+
+    // Inspection.
+    std::vector<std::shared_ptr<Dialog>> dialogs;
+    std::shared_ptr<Dialog> Last() const { return dialogs.empty() ? nullptr : dialogs.back(); }
+    std::vector<MessageBoxRecord> messageBoxes;
+    std::vector<os::String> MessageTexts() const;
+    std::vector<StationQuery> stationQueries;
+    std::vector<unsigned> iconsLoaded;
+
+    // Used by the os:: functions.
+    std::shared_ptr<Dialog> open;  // the dialog whose modal loop runs
+    Dialog* DialogOf(os::Hwnd window) const;  // the open dialog, for it or one of its controls
+    int ControlIdOf(os::Hwnd window) const;   // 0 for the dialog itself, -1 when not ours
+};
 
 }  // namespace sim

@@ -1,0 +1,12 @@
+#include "Updater/framework/afx_message_map.h"
+
+namespace fw {
+
+const MessageMapEntry* FindHandler(const MessageMap* map, os::Uint message) {
+    for (; map; map = map->base ? map->base() : nullptr)
+        for (const MessageMapEntry* entry = map->entries; entry->handle; ++entry)
+            if (entry->message == message) return entry;
+    return nullptr;
+}
+
+}  // namespace fw

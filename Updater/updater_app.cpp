@@ -1,0 +1,33 @@
+#include "Updater/updater_app.h"
+
+#include "Updater/updater_dlg.h"
+#include "platform/os.h"
+
+namespace {
+
+// True only when the window station is known to be invisible; a failed query
+// leaves the updater interactive.
+bool WindowStationInvisible() {
+    os::UserObjectFlags flags{};
+    os::Dword needed = 0;
+    if (!os::GetUserObjectInformationW(os::GetProcessWindowStation(), os::kUoiFlags, &flags, sizeof flags, &needed))
+        return false;
+    return (flags.flags & os::kWsfVisible) == 0;
+}
+
+}  // namespace
+
+os::Bool CUpdaterApp::InitInstance() {
+    if (WindowStationInvisible()) m_unattended = true;
+
+    CUpdaterDlg dialog;
+    m_pMainWnd = &dialog;
+    dialog.DoModal();  // how it ended does not matter: the process ends either way
+    m_pMainWnd = nullptr;
+    return os::kFalse;
+}
+
+bool IsUnattended() {
+    const auto* app = dynamic_cast<const CUpdaterApp*>(AfxGetApp());
+    return app && app->m_unattended;
+}

@@ -1,0 +1,58 @@
+// The updater's texts as the user sees them, its timers and the access it asks for.
+#pragma once
+
+#include "platform/os_types.h"
+
+namespace updater {
+
+// Status line.
+inline constexpr const os::Char* kStatusStoppingService = u"Stopping service...";
+inline constexpr const os::Char* kStatusSentByMailslot = u"[1] Updating files...";
+inline constexpr const os::Char* kStatusSentByFileMap = u"[2] Updating files...";
+inline constexpr const os::Char* kStatusNotSent = u"[3] Updating files...";
+inline constexpr const os::Char* kStatusServiceStopped = u"[4] Updating files...";
+inline constexpr const os::Char* kStatusRestarting = u"Re-starting application...";
+
+// Messages.
+inline constexpr const os::Char* kMessageNoExecutable = u"TarnVosk EXE not found in current folder.";
+inline constexpr const os::Char* kMessageNoAppPath =
+    u"Application path not found--please run the software before attempting to update it.";
+inline constexpr const os::Char* kMessageNotVersion5 =
+    u"Version 5 is not installed properly--please use the FULL installer, not this update.";
+inline constexpr const os::Char* kMessagePartialUpdate = u"Updated %d of %d files.";
+inline constexpr const os::Char* kMessageCopyFailed = u"Update of %s failed (%d)--make sure it is not in use";
+
+// An installation folder naming this generation passes without the "remotes" key.
+inline constexpr const os::Char* kCurrentGenerationMark = u"Tarn Vosk 5";
+
+// Timers of the dialog window.
+inline constexpr os::UintPtr TIMER_COPY = 1;
+inline constexpr os::UintPtr TIMER_RESTART = 2;
+inline constexpr os::UintPtr TIMER_SERVICE_STOP = 5;
+inline constexpr os::Uint kTimerPeriod = 1000;
+
+// Registry.
+inline constexpr os::Dword kInstallKeyAccess = os::kKeyRead | os::kKeyWow64_64Key;  // 0x20119
+inline constexpr std::size_t kAppPathBufferChars = 260;                              // 520 bytes
+inline constexpr const os::Char* kControlKey = u"SYSTEM\\CurrentControlSet\\Control";
+inline constexpr os::Dword kControlKeyAccess = os::kMaximumAllowed | os::kKeyWow64_64Key;  // 0x02000100
+inline constexpr const os::Char* kWaitToKillServiceTimeout = u"WaitToKillServiceTimeout";
+inline constexpr os::Dword kWaitToKillServiceMs = 36000;
+
+// Service control manager.
+inline constexpr os::Dword kStopServiceAccess =
+    os::kStandardRightsRequired | os::kServiceStop | os::kServiceQueryStatus;  // 0xF0024
+inline constexpr os::Dword kRestartManagerAccess = os::kStandardRightsRequired;  // 0xF0000
+inline constexpr os::Dword kStartServiceAccess =
+    os::kStandardRightsRequired | os::kServiceStart | os::kServiceQueryStatus;  // 0xF0014
+
+// Copying.
+inline constexpr int kCopyAttempts = 40;
+inline constexpr os::Dword kCopyRetryPauseMs = 1000;
+inline constexpr const os::Char* kUpdaterFileName = u"updater.exe";
+inline constexpr const os::Char* kRuntimeLibraries[] = {u"mfc140u", u"vcruntime140", u"msvcp140"};
+
+// Restart as a desktop process.
+inline constexpr os::Dword kRestartCreationFlags = os::kCreateDefaultErrorMode | os::kNormalPriorityClass;
+
+}  // namespace updater

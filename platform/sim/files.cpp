@@ -1,0 +1,342 @@
+#include "platform/sim/files.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "platform/os.h"
+#include "platform/sim/text.h"
+#include "platform/sim/world.h"
+
+namespace sim {
+namespace {
+
+os::Char UpperChar(os::Char c) { return (c >= u'a' && c <= u'z') ? static_cast<os::Char>(c - u'a' + u'A') : c; }
+
+bool IsAbsolute(const os::String& path) { return path.size() >= 2 && path[1] == u':'; }
+
+// Splits on backslashes and folds "." and ".." the way the platform does.
+std::vector<os::String> Normalise(const os::String& path) {
+    std::vector<os::String> parts;
+    for (auto& part : SplitPath(path)) {
+        if (part == u".") continue;
+        if (part == u"..") {
+            if (parts.size() > 1) parts.pop_back();  // never above the drive
+            continue;
+        }
+        parts.push_back(std::move(part));
+    }
+    return parts;
+}
+
+bool Locked(const FileNode& node) { return world().clock.Now() < node.lockedUntil; }
+
+}  // namespace
+
+bool UpperLess::operator()(const os::String& a, const os::String& b) const {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [](os::Char x, os::Char y) { return UpperChar(x) < UpperChar(y); });
+}
+
+FileSystem::FileSystem() {
+    root_.directory = true;
+    AddFolder(u"C:\\");
+}
+
+FileNode* FileSystem::Make(const os::String& path, bool directory) {
+    FileNode* node = &root_;
+    const auto parts = Normalise(path);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        auto& child = node->children[parts[i]];
+        if (!child) {
+            child = std::make_unique<FileNode>();
+            child->name = parts[i];
+            child->directory = directory || i + 1 < parts.size();
+            if (child->directory) child->attributes = os::kFileAttributeDirectory;
+        }
+        node = child.get();
+    }
+    return node;
+}
+
+void FileSystem::AddFolder(const os::String& path) { Make(path, true); }
+
+void FileSystem::AddFile(const os::String& path, std::string content, os::Dword attributes) {
+    FileNode* node = Make(path, false);
+    node->content = std::move(content);
+    node->attributes = attributes;
+}
+
+void FileSystem::LockFile(const os::String& path, Millis until) {
+    if (FileNode* node = FindAbsolute(path)) node->lockedUntil = until;
+}
+
+void FileSystem::SetAttributes(const os::String& path, os::Dword attributes) {
+    if (FileNode* node = FindAbsolute(path)) node->attributes = attributes;
+}
+
+void FileSystem::DenySearch(const os::String& folder) {
+    if (FileNode* node = FindAbsolute(folder)) node->denySearch = true;
+}
+
+void FileSystem::DenyWrite(const os::String& folder) {
+    if (FileNode* node = FindAbsolute(folder)) node->denyWrite = true;
+}
+
+bool FileSystem::Exists(const os::String& path) const { return FindAbsolute(path) != nullptr; }
+
+bool FileSystem::IsFolder(const os::String& path) const {
+    const FileNode* node = FindAbsolute(path);
+    return node && node->directory;
+}
+
+std::optional<std::string> FileSystem::Content(const os::String& path) const {
+    const FileNode* node = FindAbsolute(path);
+    if (!node || node->directory) return std::nullopt;
+    return node->content;
+}
+
+std::vector<os::String> FileSystem::Tree(const os::String& folder) const {
+    std::vector<os::String> out;
+    std::function<void(const FileNode&, const os::String&)> walk = [&](const FileNode& node, const os::String& prefix) {
+        for (const auto& [key, child] : node.children) {
+            if (child->directory) {
+                out.push_back(prefix + child->name + u"\\");
+                walk(*child, prefix + child->name + u"\\");
+            } else {
+                out.push_back(prefix + child->name + u"=" + Widen(child->content));
+            }
+        }
+    };
+    if (const FileNode* node = FindAbsolute(folder)) walk(*node, u"");
+    return out;
+}
+
+std::vector<FileCall> FileSystem::CopiesTo(const os::String& newPath) const {
+    std::vector<FileCall> out;
+    for (const auto& call : calls_)
+        if (call.op == FileCall::Op::CopyFile && EqualNoCase(call.newPath, newPath)) out.push_back(call);
+    return out;
+}
+
+std::optional<std::vector<os::String>> FileSystem::Resolve(const os::String& path) const {
+    if (IsAbsolute(path)) return Normalise(path);
+    const auto& cwd = world().processes.currentDirectory;
+    if (!cwd) return std::nullopt;
+    return Normalise(*cwd + u"\\" + path);
+}
+
+FileNode* FileSystem::Find(const std::vector<os::String>& parts) const {
+    const FileNode* node = &root_;
+    for (const auto& part : parts) {
+        if (!node->directory) return nullptr;
+        auto it = node->children.find(part);
+        if (it == node->children.end()) return nullptr;
+        node = it->second.get();
+    }
+    return const_cast<FileNode*>(node);
+}
+
+FileNode* FileSystem::FindAbsolute(const os::String& path) const { return Find(Normalise(path)); }
+
+namespace {
+
+// A search's entries, taken when it starts.
+struct FindState {
+    std::vector<os::FindData> entries;
+    std::size_t next = 0;
+};
+
+os::FindData MakeFindData(const os::String& name, os::Dword attributes) {
+    os::FindData data{};
+    data.fileAttributes = attributes;
+    const std::size_t n = std::min(name.size(), os::kMaxPath - 1);
+    name.copy(data.fileName, n);
+    data.fileName[n] = 0;
+    return data;
+}
+
+bool MatchesPattern(const os::String& pattern, const os::String& name) {
+    // "*" and "*.*" match every name, with or without a dot; anything else is taken literally.
+    return pattern == u"*" || pattern == u"*.*" || EqualNoCase(pattern, name);
+}
+
+struct Parent {
+    FileNode* folder = nullptr;  // null: the folder is missing
+    os::String leaf;
+};
+
+Parent ParentOf(const FileSystem& fs, const std::vector<os::String>& parts) {
+    if (parts.size() < 2) return {};  // a drive has no parent to create it in
+    std::vector<os::String> up(parts.begin(), parts.end() - 1);
+    FileNode* folder = fs.Find(up);
+    if (folder && !folder->directory) folder = nullptr;
+    return {folder, parts.back()};
+}
+
+}  // namespace
+}  // namespace sim
+
+namespace os {
+
+using sim::FileCall;
+
+Handle FindFirstFileW(const Char* pattern, FindData* data) {
+    auto lock = sim::Lock();
+    auto& w = sim::world();
+    FileCall call{FileCall::Op::FindFirst, pattern ? String(pattern) : String()};
+    call.at = w.clock.Now();
+    auto finish = [&](Dword error) {
+        call.error = error;
+        w.files.Record(std::move(call));
+        sim::SetLastError(error);
+        return InvalidHandle();
+    };
+    auto parts = w.files.Resolve(call.path);
+    if (!parts || parts->empty()) return finish(kErrorPathNotFound);
+    const String filter = parts->back();
+    parts->pop_back();
+    const sim::FileNode* folder = w.files.Find(*parts);
+    if (!folder || !folder->directory) return finish(kErrorPathNotFound);
+    if (folder->denySearch) return finish(kErrorAccessDenied);
+    auto state = std::make_shared<sim::FindState>();
+    if (parts->size() > 1 && sim::MatchesPattern(filter, u".")) {
+        // Every folder but a drive's root lists itself and its parent first.
+        state->entries.push_back(sim::MakeFindData(u".", kFileAttributeDirectory));
+        state->entries.push_back(sim::MakeFindData(u"..", kFileAttributeDirectory));
+    }
+    for (const auto& [key, child] : folder->children)
+        if (sim::MatchesPattern(filter, child->name)) state->entries.push_back(sim::MakeFindData(child->name, child->attributes));
+    if (state->entries.empty()) return finish(kErrorFileNotFound);
+    *data = state->entries[state->next++];
+    call.succeeded = true;
+    w.files.Record(std::move(call));
+    return w.handles.Add(sim::Kind::Find, state);
+}
+
+Bool FindNextFileW(Handle find, FindData* data) {
+    auto lock = sim::Lock();
+    auto& w = sim::world();
+    FileCall call{FileCall::Op::FindNext};
+    call.at = w.clock.Now();
+    auto state = w.handles.Get<sim::FindState>(find, sim::Kind::Find);
+    Dword error = kErrorSuccess;
+    if (!state) {
+        error = kErrorInvalidHandle;
+    } else if (state->next >= state->entries.size()) {
+        error = kErrorNoMoreFiles;
+    } else {
+        *data = state->entries[state->next++];
+        call.succeeded = true;
+    }
+    call.error = error;
+    const bool ok = call.succeeded;
+    w.files.Record(std::move(call));
+    if (!ok) sim::SetLastError(error);
+    return ok ? kTrue : kFalse;
+}
+
+Bool FindClose(Handle find) {
+    auto lock = sim::Lock();
+    auto& handles = sim::world().handles;
+    if (!handles.Get<sim::FindState>(find, sim::Kind::Find)) {
+        sim::SetLastError(kErrorInvalidHandle);
+        return kFalse;
+    }
+    handles.Close(find);
+    return kTrue;
+}
+
+Bool CreateDirectoryW(const Char* path) {
+    auto lock = sim::Lock();
+    auto& w = sim::world();
+    FileCall call{FileCall::Op::CreateDirectory, path ? String(path) : String()};
+    call.at = w.clock.Now();
+    auto finish = [&](Dword error) {
+        call.error = error;
+        call.succeeded = error == kErrorSuccess;
+        w.files.Record(std::move(call));
+        if (error) sim::SetLastError(error);
+        return error == kErrorSuccess ? kTrue : kFalse;
+    };
+    auto parts = w.files.Resolve(call.path);
+    if (!parts) return finish(kErrorPathNotFound);
+    if (w.files.Find(*parts)) return finish(kErrorAlreadyExists);
+    sim::Parent parent = sim::ParentOf(w.files, *parts);
+    if (!parent.folder) return finish(kErrorPathNotFound);
+    if (parent.folder->denyWrite) return finish(kErrorAccessDenied);
+    auto node = std::make_unique<sim::FileNode>();
+    node->name = parent.leaf;
+    node->directory = true;
+    node->attributes = kFileAttributeDirectory;
+    parent.folder->children[parent.leaf] = std::move(node);
+    return finish(kErrorSuccess);
+}
+
+Bool CopyFileW(const Char* existingFile, const Char* newFile, Bool failIfExists) {
+    auto lock = sim::Lock();
+    auto& w = sim::world();
+    FileCall call{FileCall::Op::CopyFile, existingFile ? String(existingFile) : String(),
+                  newFile ? String(newFile) : String(), failIfExists};
+    call.at = w.clock.Now();
+    auto finish = [&](Dword error) {
+        call.error = error;
+        call.succeeded = error == kErrorSuccess;
+        w.files.Record(std::move(call));
+        if (error) sim::SetLastError(error);
+        return error == kErrorSuccess ? kTrue : kFalse;
+    };
+    constexpr Dword kErrorFileExists = 80;
+
+    // The source is opened first, then the destination, as the platform does.
+    auto from = w.files.Resolve(call.path);
+    if (!from) return finish(kErrorPathNotFound);
+    const sim::FileNode* source = w.files.Find(*from);
+    if (!source) return finish(sim::ParentOf(w.files, *from).folder ? kErrorFileNotFound : kErrorPathNotFound);
+    if (source->directory) return finish(kErrorAccessDenied);
+    if (sim::Locked(*source)) return finish(kErrorSharingViolation);
+
+    auto to = w.files.Resolve(call.newPath);
+    if (!to) return finish(kErrorPathNotFound);
+    sim::Parent parent = sim::ParentOf(w.files, *to);
+    if (!parent.folder) return finish(kErrorPathNotFound);
+    sim::FileNode* target = w.files.Find(*to);
+    if (target) {
+        if (target->directory) return finish(kErrorAccessDenied);
+        if (failIfExists) return finish(kErrorFileExists);
+        if (target->attributes & kFileAttributeReadonly) return finish(kErrorAccessDenied);
+        if (sim::Locked(*target)) return finish(kErrorSharingViolation);
+    } else if (parent.folder->denyWrite) {
+        return finish(kErrorAccessDenied);
+    }
+    if (!target) {
+        auto node = std::make_unique<sim::FileNode>();
+        node->name = parent.leaf;
+        target = node.get();
+        parent.folder->children[parent.leaf] = std::move(node);
+    }
+    target->content = source->content;
+    target->attributes = source->attributes;  // the copy takes the source's attributes
+    return finish(kErrorSuccess);
+}
+
+Dword GetFileAttributesW(const Char* path) {
+    auto lock = sim::Lock();
+    auto& w = sim::world();
+    FileCall call{FileCall::Op::GetAttributes, path ? String(path) : String()};
+    call.at = w.clock.Now();
+    Dword result = kInvalidFileAttributes;
+    auto parts = w.files.Resolve(call.path);
+    if (!parts) {
+        call.error = kErrorPathNotFound;
+    } else if (const sim::FileNode* node = w.files.Find(*parts); node && !parts->empty()) {
+        result = node->attributes;
+        call.succeeded = true;
+    } else {
+        call.error = sim::ParentOf(w.files, *parts).folder ? kErrorFileNotFound : kErrorPathNotFound;
+    }
+    if (!call.succeeded) sim::SetLastError(call.error);
+    w.files.Record(call);
+    return result;
+}
+
+}  // namespace os

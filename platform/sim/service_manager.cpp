@@ -1,0 +1,146 @@
+#include "platform/sim/service_manager.h"
+
+#include "platform/os.h"
+#include "platform/sim/world.h"
+
+namespace sim {
+
+std::shared_ptr<Service> ServiceManager::Add(const os::String& name, os::Dword state) {
+    auto service = std::make_shared<Service>();
+    service->state = state;
+    return services_[name] = service;
+}
+
+std::shared_ptr<Service> ServiceManager::Find(const os::String& name) const {
+    auto it = services_.find(name);
+    return it == services_.end() ? nullptr : it->second;
+}
+
+namespace {
+
+void Fill(const Service& service, os::ServiceStatus* status) {
+    if (!status) return;
+    *status = os::ServiceStatus{};
+    status->serviceType = os::kServiceWin32OwnProcess | os::kServiceWin32ShareProcess;
+    status->currentState = service.state;
+    status->controlsAccepted =
+        service.state == os::kServiceStartPending ? 0 : os::kServiceAcceptStop | os::kServiceAcceptShutdown;
+}
+
+}  // namespace
+}  // namespace sim
+
+namespace os {
+
+using sim::ScCall;
+using sim::ServiceManager;
+
+namespace {
+
+// Records the call, sets the last error on failure and hands back the result.
+template <typename T>
+T Finish(ScCall& call, Dword error, T result) {
+    auto& w = sim::world();
+    call.at = w.clock.Now();
+    call.error = error;
+    call.succeeded = error == kErrorSuccess;
+    w.services.Record(call);
+    if (error) sim::SetLastError(error);
+    return result;
+}
+
+}  // namespace
+
+ScHandle OpenSCManagerW(const Char* machineName, const Char* databaseName, Dword access) {
+    auto lock = sim::Lock();
+    auto& w = sim::world();
+    ScCall call{ScCall::Op::OpenManager};
+    call.machineNull = machineName == nullptr;
+    call.databaseNull = databaseName == nullptr;
+    call.access = access;
+    if (w.services.denyManager) return Finish<ScHandle>(call, kErrorAccessDenied, nullptr);
+    auto open = std::make_shared<ServiceManager::OpenManager>(ServiceManager::OpenManager{access});
+    return Finish(call, kErrorSuccess, static_cast<ScHandle>(w.handles.Add(sim::Kind::ScManager, open)));
+}
+
+ScHandle OpenServiceW(ScHandle manager, const Char* serviceName, Dword access) {
+    auto lock = sim::Lock();
+    auto& w = sim::world();
+    ScCall call{ScCall::Op::OpenService, serviceName ? String(serviceName) : String()};
+    call.access = access;
+    if (!w.handles.Get<ServiceManager::OpenManager>(manager, sim::Kind::ScManager))
+        return Finish<ScHandle>(call, kErrorInvalidHandle, nullptr);
+    auto service = w.services.Find(call.name);
+    if (!service) return Finish<ScHandle>(call, kErrorServiceDoesNotExist, nullptr);
+    if (access & service->deniedRights) return Finish<ScHandle>(call, kErrorAccessDenied, nullptr);
+    auto open = std::make_shared<ServiceManager::OpenService>(ServiceManager::OpenService{service, access});
+    return Finish(call, kErrorSuccess, static_cast<ScHandle>(w.handles.Add(sim::Kind::Service, open)));
+}
+
+Bool QueryServiceStatus(ScHandle handle, ServiceStatus* status) {
+    auto lock = sim::Lock();
+    auto& w = sim::world();
+    ScCall call{ScCall::Op::Query};
+    auto open = w.handles.Get<ServiceManager::OpenService>(handle, sim::Kind::Service);
+    if (!open) return Finish(call, kErrorInvalidHandle, kFalse);
+    if (!(open->access & kServiceQueryStatus)) return Finish(call, kErrorAccessDenied, kFalse);
+    const sim::Service& service = *open->service;
+    if (service.queryFailsFrom && w.clock.Now() >= *service.queryFailsFrom)
+        return Finish(call, service.queryError, kFalse);
+    sim::Fill(service, status);
+    call.stateSeen = service.state;
+    return Finish(call, kErrorSuccess, kTrue);
+}
+
+Bool ControlService(ScHandle handle, Dword control, ServiceStatus* status) {
+    auto lock = sim::Lock();
+    auto& w = sim::world();
+    ScCall call{ScCall::Op::Control};
+    call.control = control;
+    auto open = w.handles.Get<ServiceManager::OpenService>(handle, sim::Kind::Service);
+    if (!open) return Finish(call, kErrorInvalidHandle, kFalse);
+    // Only the stop control is modelled; it is all a client of this service sends.
+    if (control != kServiceControlStop) return Finish(call, kErrorInvalidParameter, kFalse);
+    if (!(open->access & kServiceStop)) return Finish(call, kErrorAccessDenied, kFalse);
+    auto service = open->service;
+    sim::Fill(*service, status);
+    if (service->state == kServiceStopped) return Finish(call, kErrorServiceNotActive, kFalse);
+    if (service->state != kServiceRunning && service->state != kServicePaused)
+        return Finish(call, kErrorServiceCannotAcceptCtrl, kFalse);
+    if (service->stopError) return Finish(call, *service->stopError, kFalse);
+    service->state = kServiceStopPending;
+    if (service->stopsAfter)
+        w.clock.Schedule(w.clock.Now() + *service->stopsAfter, [service] { service->state = kServiceStopped; });
+    sim::Fill(*service, status);
+    return Finish(call, kErrorSuccess, kTrue);
+}
+
+Bool StartServiceW(ScHandle handle, Dword argc, const Char** argv) {
+    auto lock = sim::Lock();
+    auto& w = sim::world();
+    ScCall call{ScCall::Op::Start};
+    call.argc = argc;
+    call.argvNull = argv == nullptr;
+    auto open = w.handles.Get<ServiceManager::OpenService>(handle, sim::Kind::Service);
+    if (!open) return Finish(call, kErrorInvalidHandle, kFalse);
+    if (!(open->access & kServiceStart)) return Finish(call, kErrorAccessDenied, kFalse);
+    sim::Service& service = *open->service;
+    if (service.state != kServiceStopped) return Finish(call, kErrorServiceAlreadyRunning, kFalse);
+    if (service.startError) return Finish(call, *service.startError, kFalse);
+    service.state = kServiceRunning;
+    ++service.startCount;
+    return Finish(call, kErrorSuccess, kTrue);
+}
+
+Bool CloseServiceHandle(ScHandle handle) {
+    auto lock = sim::Lock();
+    auto& w = sim::world();
+    ScCall call{ScCall::Op::Close};
+    const bool open = w.handles.IsOpen(handle) && (w.handles.KindOf(handle) == sim::Kind::ScManager ||
+                                                   w.handles.KindOf(handle) == sim::Kind::Service);
+    if (!open) return Finish(call, kErrorInvalidHandle, kFalse);
+    w.handles.Close(handle);
+    return Finish(call, kErrorSuccess, kTrue);
+}
+
+}  // namespace os

@@ -1,0 +1,312 @@
+#include "platform/sim/windowing.h"
+
+#include <algorithm>
+
+#include "platform/os.h"
+#include "platform/sim/world.h"
+
+namespace sim {
+namespace {
+
+constexpr os::Uint kWmClose = 0x0010;
+constexpr os::Dword kErrorModNotFound = 126;
+constexpr os::Dword kErrorInvalidWindowHandle = 1400;
+constexpr os::Dword kErrorControlIdNotFound = 1421;
+constexpr os::Dword kErrorResourceNameNotFound = 1814;
+constexpr os::Dword kErrorResourceTypeNotFound = 1813;
+
+os::Instance ModuleInstance() { return reinterpret_cast<os::Instance>(static_cast<os::UintPtr>(0x140000000u)); }
+os::WinSta ProcessStation() { return reinterpret_cast<os::WinSta>(static_cast<os::UintPtr>(0x3c)); }
+os::Icon IconFor(unsigned id) { return reinterpret_cast<os::Icon>(static_cast<os::UintPtr>(0x70000 + id)); }
+os::Hwnd WindowValue(std::size_t dialogNumber, int slot) {
+    return reinterpret_cast<os::Hwnd>(static_cast<os::UintPtr>(0x20000 + 0x100 * dialogNumber + 0x10 * slot));
+}
+
+bool Holds(const std::vector<unsigned>& list, const os::Char* name) {
+    return os::IsIntResource(name) &&
+           std::find(list.begin(), list.end(), static_cast<unsigned>(reinterpret_cast<os::UintPtr>(name))) != list.end();
+}
+
+}  // namespace
+
+std::vector<os::String> Dialog::TextsOf(int controlId) const {
+    std::vector<os::String> out;
+    for (const auto& change : textChanges)
+        if (change.controlId == controlId) out.push_back(change.text);
+    return out;
+}
+
+std::vector<std::pair<Millis, os::String>> Dialog::TimedTextsOf(int controlId) const {
+    std::vector<std::pair<Millis, os::String>> out;
+    for (const auto& change : textChanges)
+        if (change.controlId == controlId) out.emplace_back(change.at, change.text);
+    return out;
+}
+
+std::vector<os::String> Desktop::MessageTexts() const {
+    std::vector<os::String> out;
+    for (const auto& box : messageBoxes) out.push_back(box.text);
+    return out;
+}
+
+Dialog* Desktop::DialogOf(os::Hwnd window) const {
+    if (!open || open->ended || !window) return nullptr;
+    if (window == open->hwnd) return open.get();
+    for (const auto& [id, control] : open->controls)
+        if (control == window) return open.get();
+    return nullptr;
+}
+
+int Desktop::ControlIdOf(os::Hwnd window) const {
+    if (!DialogOf(window)) return -1;
+    if (window == open->hwnd) return 0;
+    for (const auto& [id, control] : open->controls)
+        if (control == window) return id;
+    return -1;
+}
+
+}  // namespace sim
+
+namespace os {
+
+WinSta GetProcessWindowStation() { return sim::ProcessStation(); }
+
+Bool GetUserObjectInformationW(WinSta object, int index, void* info, Dword length, Dword* needed) {
+    auto lock = sim::Lock();
+    auto& desktop = sim::world().desktop;
+    desktop.stationQueries.push_back(sim::StationQuery{index, length});
+    if (object != sim::ProcessStation()) {
+        sim::SetLastError(kErrorInvalidHandle);
+        return kFalse;
+    }
+    if (index != kUoiFlags) {
+        sim::SetLastError(kErrorInvalidParameter);
+        return kFalse;
+    }
+    if (!desktop.stationFlags) {
+        sim::SetLastError(desktop.stationQueryError);
+        return kFalse;
+    }
+    if (needed) *needed = sizeof(UserObjectFlags);
+    if (!info || length < sizeof(UserObjectFlags)) {
+        sim::SetLastError(kErrorInsufficientBuffer);
+        return kFalse;
+    }
+    *static_cast<UserObjectFlags*>(info) = UserObjectFlags{kFalse, kFalse, *desktop.stationFlags};
+    return kTrue;
+}
+
+Instance GetModuleHandleW(const Char* moduleName) {
+    if (moduleName) {  // only the program itself is loaded
+        sim::SetLastError(sim::kErrorModNotFound);
+        return nullptr;
+    }
+    return sim::ModuleInstance();
+}
+
+Icon LoadIconW(Instance instance, const Char* name) {
+    auto lock = sim::Lock();
+    auto& desktop = sim::world().desktop;
+    if (instance != sim::ModuleInstance() || !sim::Holds(desktop.icons, name)) {
+        sim::SetLastError(sim::kErrorResourceTypeNotFound);
+        return nullptr;
+    }
+    const auto id = static_cast<unsigned>(reinterpret_cast<UintPtr>(name));
+    desktop.iconsLoaded.push_back(id);
+    return sim::IconFor(id);
+}
+
+LResult SendMessageW(Hwnd window, Uint message, WParam wParam, LParam lParam) {
+    auto lock = sim::Lock();
+    auto& w = sim::world();
+    sim::Dialog* dialog = w.desktop.DialogOf(window);
+    if (!dialog) {
+        sim::SetLastError(sim::kErrorInvalidWindowHandle);
+        return 0;
+    }
+    dialog->sent.push_back(sim::SentMessage{w.clock.Now(), message, wParam, lParam});
+    return 0;  // no icon was set before
+}
+
+IntPtr DialogBoxParamW(Instance instance, const Char* templateName, Hwnd parent, DlgProc proc, LParam initParam) {
+    auto& w = sim::world();
+    auto dialog = std::make_shared<sim::Dialog>();
+    std::vector<sim::ScriptedAction> actions;
+    {
+        auto lock = sim::Lock();
+        if (instance != sim::ModuleInstance() || !sim::Holds(w.desktop.dialogTemplates, templateName) || !proc) {
+            sim::SetLastError(sim::kErrorResourceNameNotFound);
+            return -1;
+        }
+        if (w.desktop.open) {  // one modal dialog at a time is all the programs use
+            sim::SetLastError(kErrorInvalidParameter);
+            return -1;
+        }
+        const std::size_t number = w.desktop.dialogs.size();
+        dialog->templateId = static_cast<unsigned>(reinterpret_cast<UintPtr>(templateName));
+        dialog->parent = parent;
+        dialog->openedAt = w.clock.Now();
+        dialog->hwnd = sim::WindowValue(number, 0);
+        dialog->controls = {{kIdCancel, sim::WindowValue(number, 1)}, {1000, sim::WindowValue(number, 2)}};
+        dialog->texts = {{0, u"Tarn Vosk Update"}, {kIdCancel, u"Cancel"}, {1000, u"Updating files..."}};
+        w.desktop.dialogs.push_back(dialog);
+        w.desktop.open = dialog;
+        actions = w.desktop.actions;
+        std::stable_sort(actions.begin(), actions.end(),
+                         [](const auto& a, const auto& b) { return a.at < b.at; });
+    }
+
+    auto deliver = [&](Uint message, WParam wParam, LParam lParam) {
+        std::size_t index;
+        {
+            auto lock = sim::Lock();
+            index = dialog->delivered.size();
+            dialog->delivered.push_back(sim::DialogMessage{w.clock.Now(), message, wParam, lParam});
+        }
+        const IntPtr result = proc(dialog->hwnd, message, wParam, lParam);
+        auto lock = sim::Lock();
+        dialog->delivered[index].result = result;
+        return result;
+    };
+
+    deliver(kWmInitDialog, reinterpret_cast<WParam>(dialog->controls[kIdCancel]), initParam);
+    std::size_t nextAction = 0;
+    for (;;) {
+        sim::UserAction action{};
+        UintPtr timerId = 0;
+        bool isAction = false;
+        {
+            auto lock = sim::Lock();
+            if (dialog->ended) break;
+            const sim::Millis now = w.clock.Now();
+            const sim::Millis actionAt = nextAction < actions.size() ? std::max(actions[nextAction].at, now) : sim::kNever;
+            sim::Millis timerAt = sim::kNever;
+            for (const auto& [id, timer] : dialog->timers)
+                if (std::max(timer.due, now) < timerAt) {
+                    timerAt = std::max(timer.due, now);
+                    timerId = id;
+                }
+            if (actionAt == sim::kNever && timerAt == sim::kNever) {
+                // Nothing will ever happen again: the dialog would stay open for good.
+                dialog->outcome = sim::Dialog::Outcome::LeftOpen;
+                break;
+            }
+            // Input is taken before timer ticks, as the platform's queue does.
+            isAction = actionAt <= timerAt;
+            const sim::Millis at = isAction ? actionAt : timerAt;
+            if (at > now) w.clock.WaitUntil(lock, at, [] { return false; });
+            if (isAction) {
+                action = actions[nextAction++].action;
+            } else {
+                dialog->timers[timerId].due = w.clock.Now() + dialog->timers[timerId].period;
+            }
+        }
+        if (!isAction) {
+            deliver(kWmTimer, timerId, 0);
+            continue;
+        }
+        const LParam cancelButton = reinterpret_cast<LParam>(dialog->controls[kIdCancel]);
+        switch (action) {
+            case sim::UserAction::PressCancel: deliver(kWmCommand, kIdCancel, cancelButton); break;
+            case sim::UserAction::Escape: deliver(kWmCommand, kIdCancel, 0); break;
+            case sim::UserAction::Enter: deliver(kWmCommand, kIdOk, 0); break;
+            case sim::UserAction::CloseBox:
+                // The default dialog procedure turns an unhandled close into Cancel.
+                if (deliver(sim::kWmClose, 0, 0) == kFalse) deliver(kWmCommand, kIdCancel, 0);
+                break;
+        }
+    }
+
+    auto lock = sim::Lock();
+    dialog->timers.clear();  // a window's timers die with it
+    dialog->closedAt = w.clock.Now();
+    if (dialog->ended) dialog->outcome = sim::Dialog::Outcome::Ended;
+    w.desktop.open = nullptr;
+    return dialog->ended ? dialog->result : 0;
+}
+
+Bool EndDialog(Hwnd window, IntPtr result) {
+    auto lock = sim::Lock();
+    auto& desktop = sim::world().desktop;
+    if (desktop.ControlIdOf(window) != 0) {
+        sim::SetLastError(sim::kErrorInvalidWindowHandle);
+        return kFalse;
+    }
+    desktop.open->ended = true;
+    desktop.open->result = result;
+    return kTrue;
+}
+
+Hwnd GetDlgItem(Hwnd window, int id) {
+    auto lock = sim::Lock();
+    auto& desktop = sim::world().desktop;
+    if (desktop.ControlIdOf(window) != 0) {
+        sim::SetLastError(sim::kErrorInvalidWindowHandle);
+        return nullptr;
+    }
+    auto it = desktop.open->controls.find(id);
+    if (it == desktop.open->controls.end()) {
+        sim::SetLastError(sim::kErrorControlIdNotFound);
+        return nullptr;
+    }
+    return it->second;
+}
+
+Bool SetWindowTextW(Hwnd window, const Char* text) {
+    auto lock = sim::Lock();
+    auto& w = sim::world();
+    const int id = w.desktop.ControlIdOf(window);
+    if (id < 0) {
+        sim::SetLastError(sim::kErrorInvalidWindowHandle);
+        return kFalse;
+    }
+    const String value = text ? String(text) : String();
+    w.desktop.open->texts[id] = value;
+    w.desktop.open->textChanges.push_back(sim::TextChange{w.clock.Now(), id, value});
+    return kTrue;
+}
+
+UintPtr SetTimer(Hwnd window, UintPtr id, Uint milliseconds) {
+    auto lock = sim::Lock();
+    auto& w = sim::world();
+    const sim::Millis now = w.clock.Now();
+    if (w.desktop.ControlIdOf(window) != 0) {
+        sim::SetLastError(sim::kErrorInvalidWindowHandle);
+        return 0;
+    }
+    sim::Dialog& dialog = *w.desktop.open;
+    dialog.timers[id] = sim::Dialog::Timer{milliseconds, now + milliseconds};  // setting again restarts it
+    dialog.timerCalls.push_back(sim::TimerCall{now, true, id, milliseconds, true});
+    return id;
+}
+
+Bool KillTimer(Hwnd window, UintPtr id) {
+    auto lock = sim::Lock();
+    auto& w = sim::world();
+    if (w.desktop.ControlIdOf(window) != 0) {
+        sim::SetLastError(sim::kErrorInvalidWindowHandle);
+        return kFalse;
+    }
+    sim::Dialog& dialog = *w.desktop.open;
+    const bool existed = dialog.timers.erase(id) != 0;
+    dialog.timerCalls.push_back(sim::TimerCall{w.clock.Now(), false, id, 0, existed});
+    if (!existed) sim::SetLastError(kErrorInvalidParameter);
+    return existed ? kTrue : kFalse;
+}
+
+int MessageBoxW(Hwnd owner, const Char* text, const Char* caption, Uint type) {
+    auto lock = sim::Lock();
+    auto& w = sim::world();
+    sim::MessageBoxRecord box{w.clock.Now(), owner, text ? String(text) : String(), caption ? String(caption) : String(),
+                              type};
+    if (w.desktop.open)
+        for (const auto& [id, timer] : w.desktop.open->timers) box.timersPending.push_back(id);
+    w.desktop.messageBoxes.push_back(std::move(box));
+    if (w.desktop.messageBoxDelay) {
+        const sim::Millis until = w.clock.Now() + w.desktop.messageBoxDelay;
+        w.clock.WaitUntil(lock, until, [] { return false; });
+    }
+    return kIdOk;
+}
+
+}  // namespace os

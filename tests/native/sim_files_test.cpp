@@ -1,0 +1,101 @@
+// The simulated file system answers as the platform does where the updater relies on it.
+#include "platform/os.h"
+#include "platform/unique_handle.h"
+#include "sim_fixture.h"
+
+namespace {
+
+class SimFiles : public SimTest {
+protected:
+    void SetUp() override {
+        SimTest::SetUp();
+        auto& files = world().files;
+        world().processes.currentDirectory = u"C:\\Pkg";
+        files.AddFile(u"C:\\Pkg\\a.txt", "a");
+        files.AddFolder(u"C:\\Pkg\\sub");
+        files.AddFile(u"C:\\Dest\\ro.txt", "ro", 0x21);
+        files.AddFile(u"C:\\Dest\\busy.txt", "busy");
+        files.LockFile(u"C:\\Dest\\busy.txt", 5000);
+        files.AddFolder(u"C:\\Dest\\folder");
+    }
+};
+
+struct CopyCase {
+    const char* name;
+    const os::Char* from;
+    const os::Char* to;
+    os::Dword error;  // 0: copied
+};
+void PrintTo(const CopyCase& c, std::ostream* out) { *out << c.name; }
+
+class SimCopy : public SimFiles, public ::testing::WithParamInterface<CopyCase> {};
+
+TEST_P(SimCopy, ReportsThePlatformsErrors) {
+    const CopyCase& c = GetParam();
+    sim::SetLastError(0);
+    const os::Bool ok = os::CopyFileW(c.from, c.to, os::kFalse);
+    EXPECT_EQ(ok != 0, c.error == 0);
+    EXPECT_EQ(os::GetLastError(), c.error);
+    if (c.error == 0) {
+        EXPECT_EQ(world().files.Content(c.to), "a");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SimCopy,
+    ::testing::Values(CopyCase{"relative_source_new_file", u"a.txt", u"C:\\Dest\\new.txt", 0},
+                      CopyCase{"names_ignore_case", u"A.TXT", u"C:\\DEST\\FOLDER\\x", 0},
+                      CopyCase{"missing_source", u"b.txt", u"C:\\Dest\\new.txt", 2},
+                      CopyCase{"missing_source_folder", u"nope\\a.txt", u"C:\\Dest\\new.txt", 3},
+                      CopyCase{"missing_destination_folder", u"a.txt", u"C:\\Dest\\nope\\new.txt", 3},
+                      CopyCase{"read_only_destination", u"a.txt", u"C:\\Dest\\ro.txt", 5},
+                      CopyCase{"destination_in_use", u"a.txt", u"C:\\Dest\\busy.txt", 32},
+                      CopyCase{"source_in_use", u"C:\\Dest\\busy.txt", u"C:\\Dest\\new.txt", 32},
+                      CopyCase{"destination_is_a_folder", u"a.txt", u"C:\\Dest\\folder", 5}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SimFiles, LockEndsAtItsTime) {
+    os::Sleep(5000);
+    EXPECT_TRUE(os::CopyFileW(u"a.txt", u"C:\\Dest\\busy.txt", os::kFalse));
+}
+
+TEST_F(SimFiles, CreateDirectoryReportsExistingAndMissingParent) {
+    EXPECT_TRUE(os::CreateDirectoryW(u"C:\\Dest\\made"));
+    EXPECT_TRUE(world().files.IsFolder(u"C:\\Dest\\made"));
+    EXPECT_FALSE(os::CreateDirectoryW(u"C:\\Dest\\made"));
+    EXPECT_EQ(os::GetLastError(), 183u);
+    EXPECT_FALSE(os::CreateDirectoryW(u"C:\\Dest\\ro.txt"));
+    EXPECT_EQ(os::GetLastError(), 183u);
+    EXPECT_FALSE(os::CreateDirectoryW(u"C:\\None\\made"));
+    EXPECT_EQ(os::GetLastError(), 3u);
+}
+
+TEST_F(SimFiles, AttributesOfFilesFoldersAndMissingPaths) {
+    EXPECT_EQ(os::GetFileAttributesW(u"a.txt"), 0x20u);
+    EXPECT_EQ(os::GetFileAttributesW(u"sub"), 0x10u);
+    EXPECT_EQ(os::GetFileAttributesW(u"none.txt"), os::kInvalidFileAttributes);
+    EXPECT_EQ(os::GetLastError(), 2u);
+    EXPECT_EQ(os::GetFileAttributesW(u"none\\x.txt"), os::kInvalidFileAttributes);
+    EXPECT_EQ(os::GetLastError(), 3u);
+}
+
+std::vector<os::String> List(const os::Char* pattern) {
+    std::vector<os::String> names;
+    os::FindData data{};
+    os::UniqueFind find(os::FindFirstFileW(pattern, &data));
+    if (!find) return names;
+    do names.emplace_back(data.fileName);
+    while (os::FindNextFileW(find.get(), &data));
+    EXPECT_EQ(os::GetLastError(), 18u);
+    return names;
+}
+
+TEST_F(SimFiles, SearchListsDotsFirstThenNamesInUpperCaseOrder) {
+    for (const auto* name : {u"b", u"_x", u"A.dll", u"a_", u"Z", u".git"}) world().files.AddFile(u"C:\\Pkg\\sub\\" + os::String(name), "");
+    EXPECT_EQ(List(u"sub\\*.*"), (std::vector<os::String>{u".", u"..", u".git", u"A.dll", u"a_", u"b", u"Z", u"_x"}));
+    EXPECT_EQ(List(u"C:\\*.*"), (std::vector<os::String>{u"Dest", u"Pkg"})) << "a drive's root has no dots";
+    EXPECT_TRUE(List(u"missing\\*.*").empty());
+    EXPECT_EQ(os::GetLastError(), 3u);
+}
+
+}  // namespace

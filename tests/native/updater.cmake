@@ -1,0 +1,12 @@
+# The updater against the simulated Windows.
+tv_native_test(updater_tests
+  updater_framework_test.cpp
+  updater_shell_test.cpp
+  updater_preflight_test.cpp
+  updater_stop_test.cpp
+  updater_mirror_test.cpp
+  updater_sequence_test.cpp
+  updater_icon_test.cpp
+  sim_files_test.cpp)
+target_link_libraries(updater_tests PRIVATE updater_logic)
+target_compile_definitions(updater_tests PRIVATE TV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

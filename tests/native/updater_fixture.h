@@ -1,0 +1,72 @@
+// A simulated machine with an installation in C:\Apps\Cam and an update package in
+// C:\Package (the updater's working folder), the updater's process-wide state
+// cleared, and helpers to run the updater and read what it showed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Updater/mirror_folder.h"
+#include "Updater/stop_application.h"
+#include "Updater/updater_app.h"
+#include "platform/sim/text.h"
+#include "shared/identifiers.h"
+#include "sim_fixture.h"
+
+inline const os::String kPackage = u"C:\\Package\\";
+inline const os::String kAppFolder = u"C:\\Apps\\Cam\\";
+
+class UpdaterTest : public SimTest {
+protected:
+    void SetUp() override {
+        SimTest::SetUp();
+        g_filesTotal = 0;
+        g_filesCopied = 0;
+        g_hSCManager = nullptr;
+        g_hService = nullptr;
+        auto& w = world();
+        w.processes.modulePath = u"C:\\Package\\updater.exe";
+        w.processes.currentDirectory = u"C:\\Package";
+        w.files.AddFile(kPackage + u"TarnVosk.exe", "new");
+        w.files.AddFile(kPackage + u"updater.exe", "updater");
+        w.files.AddFile(kAppFolder + u"TarnVosk.exe", "old");
+        w.registry.SetString(ids::kInstallKey, ids::kInstallPathValue, u"C:\\Apps\\Cam");
+        w.registry.CreateKey(ids::kRemotesKey);
+    }
+
+    void StartUnattended() { world().desktop.stationFlags = 0; }
+
+    // Runs the updater's application object as the process entry would.
+    void RunUpdater() {
+        CUpdaterApp app;
+        EXPECT_EQ(app.InitInstance(), os::kFalse);
+        unattended_ = app.m_unattended;
+    }
+
+    std::shared_ptr<sim::Service> AddService(os::Dword state) {
+        return world().services.Add(ids::kServiceName, state);
+    }
+
+    const sim::Dialog& Dialog() const {
+        static const sim::Dialog none;
+        auto last = sim::world().desktop.Last();
+        return last ? *last : none;
+    }
+    std::vector<os::String> Statuses() const { return Dialog().TextsOf(1000); }
+    std::vector<std::pair<sim::Millis, os::String>> TimedStatuses() const { return Dialog().TimedTextsOf(1000); }
+    std::vector<os::String> Messages() const { return sim::world().desktop.MessageTexts(); }
+
+    std::vector<sim::ScCall::Op> ScOps() const {
+        std::vector<sim::ScCall::Op> ops;
+        for (const auto& call : sim::world().services.Calls()) ops.push_back(call.op);
+        return ops;
+    }
+    std::vector<sim::FileCall> Copies() const {
+        std::vector<sim::FileCall> out;
+        for (const auto& call : sim::world().files.Calls())
+            if (call.op == sim::FileCall::Op::CopyFile) out.push_back(call);
+        return out;
+    }
+
+    bool unattended_ = false;
+};
