@@ -81,7 +81,13 @@ service_win=$(winepath -w "$service_dir")
 product_key='HKLM\SOFTWARE\Nalvern Software\Tarn Vosk'
 
 service_state() { wine sc query TarnVosk 2>/dev/null | tr -d '\r' | sed -n 's/^ *STATE *: *\([0-9]\).*/\1/p'; }
-show_trace() { wine reg query "$product_key" 2>/dev/null | tr -d '\r' | grep -E 'serviceProgress|servicePath'; }
+# The trace as a support engineer reads it against README.md's table (codes in decimal).
+show_trace() {
+    wine reg query "$product_key" 2>/dev/null | tr -d '\r' | grep -E 'serviceProgress|servicePath' |
+        while read -r name _ value; do
+            if [ "$name" = serviceProgress ]; then echo "    serviceProgress = $((value))"; else echo "    $name = $value"; fi
+        done
+}
 
 echo
 echo "== installing the service TarnVosk: \"$service_win\\TarnVoskService.exe\""
@@ -116,7 +122,7 @@ done
 wine sc query TarnVosk | tr -d '\r'
 # The process traces its last code just after reporting STOPPED.
 for _ in $(seq 1 50); do
-    show_trace | grep -q 'serviceProgress *REG_DWORD *0x1$' && break
+    show_trace | grep -q 'serviceProgress = 1$' && break
     sleep 0.1
 done
 echo "== the stand-in's log after the stop"
@@ -127,8 +133,8 @@ wine sc delete TarnVosk >/dev/null 2>&1 || true
 
 echo "== verdict"
 if grep -q ' closed_by mailslot$' "$service_log" && grep -q ' exit 0$' "$service_log" &&
-    show_trace | grep -q 'serviceProgress *REG_DWORD *0x1$' &&
-    show_trace | grep -qF "\"$service_win\\TarnVosk.exe\""; then
+    show_trace | grep -q 'serviceProgress = 1$' &&
+    show_trace | grep -qxF "    servicePath = \"$service_win\\TarnVosk.exe\""; then
     echo "OK: the service ran the stand-in from its own folder, stopped it with a close request, and left serviceProgress 1 with the command line in servicePath."
 else
     echo "FAILED: see the service part above." >&2
