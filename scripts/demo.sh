@@ -2,7 +2,10 @@
 # The demo command: builds the Windows programs, starts the stand-in main
 # application under Wine, sends it one close request the way the service host
 # and the updater do, and shows from the stand-in's own log that the 12-byte
-# message arrived and that it closed because of it.
+# message arrived and that it closed because of it. Then it installs
+# TarnVoskService.exe as the service "TarnVosk" beside the stand-in, starts it,
+# shows the stand-in running and the progress trace, stops it and shows the
+# final trace.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,7 +16,7 @@ if [ "${1:-}" != "--inside-rig" ]; then
     cd "$root"
     scripts/setup.sh
     cmake --preset windows >/dev/null
-    cmake --build --preset windows --target TarnVosk send_close_request
+    cmake --build --preset windows --target TarnVosk send_close_request TarnVoskService
     exec scripts/rig "$root/build/windows" "$0" --inside-rig
 fi
 
@@ -64,5 +67,76 @@ if [ "$result" = "SentByMailslot" ] &&
     echo "OK: one 12-byte message \"close\\0\" reached the mailslot, the event woke the stand-in and it exited with 0."
 else
     echo "FAILED: see the log above (sender said '$result', stand-in exit $standin_status)." >&2
+    exit 1
+fi
+
+# ---- the service host under Wine's service manager
+service_dir="$root/build/windows/demo-service"
+rm -rf "$service_dir"
+mkdir -p "$service_dir"
+cp "$bin/TarnVoskService.exe" "$bin/TarnVosk.exe" "$service_dir/"
+printf 'mailslot=1\nevent=1\nmapping=1\n' >"$service_dir/TarnVosk.standin"
+service_log="$service_dir/TarnVosk.standin.log"
+service_win=$(winepath -w "$service_dir")
+product_key='HKLM\SOFTWARE\Nalvern Software\Tarn Vosk'
+
+service_state() { wine sc query TarnVosk 2>/dev/null | tr -d '\r' | sed -n 's/^ *STATE *: *\([0-9]\).*/\1/p'; }
+# The trace as a support engineer reads it against README.md's table (codes in decimal).
+show_trace() {
+    wine reg query "$product_key" 2>/dev/null | tr -d '\r' | grep -E 'serviceProgress|servicePath' |
+        while read -r name _ value; do
+            if [ "$name" = serviceProgress ]; then echo "    serviceProgress = $((value))"; else echo "    $name = $value"; fi
+        done
+}
+
+echo
+echo "== installing the service TarnVosk: \"$service_win\\TarnVoskService.exe\""
+wine sc create TarnVosk binPath= "\"$service_win\\TarnVoskService.exe\"" >/dev/null
+echo "== starting it (a fresh prefix keeps the service database locked for a while)"
+for _ in $(seq 1 60); do
+    [ "$(service_state)" = 4 ] && break
+    wine sc start TarnVosk >/dev/null 2>&1 || true
+    sleep 2
+done
+if [ "$(service_state)" != 4 ]; then
+    echo "demo: the service did not reach RUNNING" >&2
+    exit 1
+fi
+wine sc query TarnVosk | tr -d '\r'
+for _ in $(seq 1 300); do
+    grep -q ' ready$' "$service_log" 2>/dev/null && break
+    sleep 0.1
+done
+echo "== the stand-in started by the service (from its log)"
+grep -E ' (start|cwd|command_line|ready)' "$service_log" || true
+sleep 3
+echo "== the trace while it runs (110 is rewritten every second)"
+show_trace
+
+echo "== stopping the service"
+wine sc stop TarnVosk >/dev/null 2>&1 || true
+for _ in $(seq 1 120); do
+    [ "$(service_state)" = 1 ] && break
+    sleep 1
+done
+wine sc query TarnVosk | tr -d '\r'
+# The process traces its last code just after reporting STOPPED.
+for _ in $(seq 1 50); do
+    show_trace | grep -q 'serviceProgress = 1$' && break
+    sleep 0.1
+done
+echo "== the stand-in's log after the stop"
+grep -E ' (message|closed_by|exit)' "$service_log" || true
+echo "== the final trace"
+show_trace
+wine sc delete TarnVosk >/dev/null 2>&1 || true
+
+echo "== verdict"
+if grep -q ' closed_by mailslot$' "$service_log" && grep -q ' exit 0$' "$service_log" &&
+    show_trace | grep -q 'serviceProgress = 1$' &&
+    show_trace | grep -qxF "    servicePath = \"$service_win\\TarnVosk.exe\""; then
+    echo "OK: the service ran the stand-in from its own folder, stopped it with a close request, and left serviceProgress 1 with the command line in servicePath."
+else
+    echo "FAILED: see the service part above." >&2
     exit 1
 fi

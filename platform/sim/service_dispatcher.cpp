@@ -70,9 +70,7 @@ Bool StartServiceCtrlDispatcherW(const ServiceTableEntry* table) {
     });
     d.serviceThreadId = sim::ServiceThread().get_id();
 
-    // Controls reach the handler on this thread until the service has reported STOPPED. A
-    // ServiceMain that returns without it would leave the real process hanging in its last
-    // state; here the dispatcher returns too, so a test can read what the process left.
+    // Controls reach the handler on this thread until STOPPED (or ServiceMain's end, see the header).
     std::stable_sort(d.controls.begin(), d.controls.end(),
                      [](const sim::ServiceControl& a, const sim::ServiceControl& b) { return a.at < b.at; });
     std::size_t next = 0;

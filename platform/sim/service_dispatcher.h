@@ -1,6 +1,11 @@
 // The service control manager as a service process sees it: the dispatcher that
 // runs ServiceMain on a thread of its own and delivers controls on the calling
 // thread, the handler registration and the status reports.
+//
+// StartServiceCtrlDispatcherW returns once STOPPED has been reported, like the real
+// one, so ServiceMain may still be running when it does. It also returns when
+// ServiceMain has ended without reporting STOPPED: the real process would hang on
+// in its last state, which no test can wait out.
 #pragma once
 
 #include <optional>
