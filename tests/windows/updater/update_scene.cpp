@@ -24,11 +24,18 @@ DWORD MakeFolders(const std::wstring& root, const std::vector<std::wstring>& fol
 }
 
 // The processes a scene may leave running: stand-ins it did not start itself.
+// A logged id may have been handed to another process since; only the
+// installation's own TarnVosk.exe is ended.
 void EndStandins(const std::wstring& installation) {
     for (const auto& run : ReadStandinLog(installation)) {
         if (run.exitCode) continue;
-        OwnedHandle process(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, run.pid));
+        OwnedHandle process(
+            ::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, run.pid));
         if (!process) continue;
+        wchar_t image[MAX_PATH * 2] = {};
+        DWORD size = MAX_PATH * 2;
+        if (!::QueryFullProcessImageNameW(process.get(), 0, image, &size)) continue;
+        if (::lstrcmpiW(image, (installation + L"TarnVosk.exe").c_str()) != 0) continue;
         ::TerminateProcess(process.get(), 99);
         ::WaitForSingleObject(process.get(), 10000);
     }
