@@ -131,8 +131,13 @@ TEST_P(WaitToKillServiceTimeout, IsSetTo36000AsADword) {
     auto service = AddService(os::kServiceRunning);
     if (refused) service->stopError = os::kErrorAccessDenied;
     world().registry.SetValue(kControlKey, u"WaitToKillServiceTimeout", os::kRegSz, sim::BytesWithNul(u"5000"));
+    std::optional<sim::RegValue> seenByTheStop;
+    service->onControl = [&] { seenByTheStop = world().registry.Value(kControlKey, u"WaitToKillServiceTimeout"); };
 
     RunUpdater();
+
+    ASSERT_TRUE(seenByTheStop) << "no stop control was sent";
+    EXPECT_EQ(seenByTheStop->type, os::kRegDword) << "the new timeout is in place before the stop control";
 
     const auto value = world().registry.Value(kControlKey, u"WaitToKillServiceTimeout");
     ASSERT_TRUE(value);
