@@ -45,6 +45,7 @@ const PreflightCase kCases[] = {
     {"install_key_missing", true, false, false, std::nullopt, true, kNoPath},
     {"app_path_missing", true, false, true, std::nullopt, true, kNoPath},
     {"app_path_empty", true, false, true, Sz(u""), true, kNoPath},
+    {"app_path_one_character_too_long", true, false, true, Sz(kFull), true, kNoPath},  // 522 bytes with its NUL
     {"app_path_too_long", true, false, true, Sz(u"C:\\" + os::String(300, u'z')), true, kNoPath},
     {"app_path_a_number", true, false, true, sim::RegValue{os::kRegDword, {0x43, 0, 0x3A, 0}}, true, kNoPath},
     {"app_path_unexpanded", true, false, true, sim::RegValue{os::kRegExpandSz, sim::BytesWithNul(u"%ProgramFiles%\\TV")},
