@@ -43,6 +43,7 @@ const PreflightCase kCases[] = {
     {"executable_missing", false, false, true, Sz(u"C:\\Apps\\Cam"), true, kNoExe},
     {"executable_missing_checked_first", false, false, false, std::nullopt, false, kNoExe},
     {"install_key_missing", true, false, false, std::nullopt, true, kNoPath},
+    {"app_path_checked_before_generation", true, false, false, std::nullopt, false, kNoPath},
     {"app_path_missing", true, false, true, std::nullopt, true, kNoPath},
     {"app_path_empty", true, false, true, Sz(u""), true, kNoPath},
     {"app_path_one_character_too_long", true, false, true, Sz(kFull), true, kNoPath},  // 522 bytes with its NUL
