@@ -138,7 +138,10 @@ TEST_F(UpdaterTest, PreflightOpensBothKeysForReadingOnly) {
     RunUpdater();
     std::vector<std::pair<os::String, os::Dword>> opens;
     for (const auto& call : world().registry.Calls())
-        if (call.op == sim::RegistryCall::Op::Open) opens.emplace_back(call.path, call.access);
+        if (call.op == sim::RegistryCall::Op::Open) {
+            opens.emplace_back(call.path, call.access);
+            EXPECT_EQ(call.options, 0u);
+        }
     const std::vector<std::pair<os::String, os::Dword>> expected = {{ids::kInstallKey, 0x20119u},
                                                                     {ids::kRemotesKey, 0x20119u}};
     EXPECT_EQ(opens, expected);

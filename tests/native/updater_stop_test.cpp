@@ -150,6 +150,7 @@ TEST_P(WaitToKillServiceTimeout, IsSetTo36000AsADword) {
     EXPECT_EQ(writes[0].op, sim::RegistryCall::Op::Create);
     EXPECT_EQ(writes[0].path, kControlKey);
     EXPECT_EQ(writes[0].access, 0x02000100u);
+    EXPECT_EQ(writes[0].options, 0u);
     EXPECT_EQ(writes[1].valueName, u"WaitToKillServiceTimeout");
     EXPECT_EQ(writes[1].type, os::kRegDword);
     EXPECT_EQ(writes[1].bytes, 4u);
