@@ -111,11 +111,12 @@ namespace {
 using sim::Registry;
 using sim::RegistryCall;
 
-Long OpenOrCreate(RegistryCall::Op op, Key root, const Char* subKey, Dword access, Key* result) {
+Long OpenOrCreate(RegistryCall::Op op, Key root, const Char* subKey, Dword options, Dword access, Key* result) {
     auto lock = sim::Lock();
     auto& w = sim::world();
     const String path = subKey ? String(subKey) : String();
     RegistryCall call{op, path, access};
+    call.options = options;
     *result = nullptr;
     if (root != HKeyLocalMachine()) {
         call.result = static_cast<Long>(kErrorInvalidHandle);
@@ -138,12 +139,12 @@ bool CanRead(Dword access) { return (access & (kMaximumAllowed | kKeyQueryValue)
 
 }  // namespace
 
-Long RegCreateKeyExW(Key root, const Char* subKey, Dword /*options*/, Dword access, Key* result) {
-    return OpenOrCreate(RegistryCall::Op::Create, root, subKey, access, result);
+Long RegCreateKeyExW(Key root, const Char* subKey, Dword options, Dword access, Key* result) {
+    return OpenOrCreate(RegistryCall::Op::Create, root, subKey, options, access, result);
 }
 
-Long RegOpenKeyExW(Key root, const Char* subKey, Dword /*options*/, Dword access, Key* result) {
-    return OpenOrCreate(RegistryCall::Op::Open, root, subKey, access, result);
+Long RegOpenKeyExW(Key root, const Char* subKey, Dword options, Dword access, Key* result) {
+    return OpenOrCreate(RegistryCall::Op::Open, root, subKey, options, access, result);
 }
 
 Long RegQueryValueExW(Key key, const Char* valueName, Dword* type, void* data, Dword* size) {

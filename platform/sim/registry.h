@@ -25,6 +25,7 @@ struct RegistryCall {
     Op op;
     os::String path;       // key path below HKLM ("" for Close)
     os::Dword access = 0;  // as passed to Create/Open
+    os::Dword options = 0;  // as passed to Create/Open
     os::String valueName;  // Query/Set
     os::Dword type = 0;    // Set
     os::Dword bytes = 0;   // Set: the byte count passed

@@ -103,6 +103,7 @@ Bool ControlService(ScHandle handle, Dword control, ServiceStatus* status) {
     if (control != kServiceControlStop) return Finish(call, kErrorInvalidParameter, kFalse);
     if (!(open->access & kServiceStop)) return Finish(call, kErrorAccessDenied, kFalse);
     auto service = open->service;
+    if (service->onControl) service->onControl();
     sim::Fill(*service, status);
     if (service->state == kServiceStopped) return Finish(call, kErrorServiceNotActive, kFalse);
     if (service->state != kServiceRunning && service->state != kServicePaused)

@@ -3,6 +3,7 @@
 // call with the access it asked for.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -26,6 +27,10 @@ struct Service {
     os::Dword queryError = os::kErrorAccessDenied;
     std::optional<os::Dword> startError;  // StartServiceW fails with this error
     int startCount = 0;
+    // Runs under the world's lock when a control reaches the service, before it is
+    // refused or accepted: shows a test the machine as the service saw it then.
+    // It reads the world directly; an os:: call from it would deadlock.
+    std::function<void()> onControl;
 };
 
 struct ScCall {

@@ -17,6 +17,9 @@ TEST(AfxFormat, FillsNumbersAndTextsInOrder) {
     EXPECT_EQ(AfxFormat(u"Update of %s failed (%d)--x", {os::String(u"C:\\a b\\c.dll"), std::int64_t{32}}),
               u"Update of C:\\a b\\c.dll failed (32)--x");
     EXPECT_EQ(AfxFormat(u"100%% of %d", {std::int64_t{4294967295}}), u"100% of 4294967295");
+    EXPECT_EQ(AfxFormat(u"Update of %s failed (%d)--x", {os::String(u"C:\\100%d\\%s%%\\a.dll"), std::int64_t{5}}),
+              u"Update of C:\\100%d\\%s%%\\a.dll failed (5)--x")
+        << "a text argument is shown as it is, never read as a format";
     EXPECT_EQ(AfxFormat(u"%d and %s", {std::int64_t{1}}), u"1 and %s") << "a missing argument leaves the directive";
     EXPECT_EQ(AfxFormat(u"%s", {std::int64_t{1}}), u"%s") << "a number is not shown as text";
 }

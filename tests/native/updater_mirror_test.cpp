@@ -71,6 +71,19 @@ TEST_F(Mirror, PackageOfRuntimeLibrariesAndUpdaterCopiesOnlyTheApplication) {
     EXPECT_EQ(g_filesCopied, 1u);
 }
 
+// The rules look at the path inside the package only: the folders the package and
+// the installation sit in may carry any name.
+TEST_F(Mirror, LibraryNamesAboveThePackageDoNotSkipAnything) {
+    world().files.AddFile(u"C:\\msvcp140 fix\\vcruntime140\\TarnVosk.exe", "pkg");
+    world().files.AddFolder(u"C:\\Apps\\mfc140u");
+    world().processes.currentDirectory = u"C:\\msvcp140 fix\\vcruntime140";
+    CUpdaterApp app;
+    MirrorFolder(u"", u"C:\\Apps\\mfc140u\\");
+    EXPECT_EQ(world().files.Content(u"C:\\Apps\\mfc140u\\TarnVosk.exe"), "pkg");
+    EXPECT_EQ(g_filesTotal, 1u);
+    EXPECT_EQ(g_filesCopied, 1u);
+}
+
 TEST_F(Mirror, CopiesOverwriteWithoutFailIfExistsAndUseFullDestinationPaths) {
     Package(u"sub\\a.txt");
     Run();

@@ -43,8 +43,10 @@ const PreflightCase kCases[] = {
     {"executable_missing", false, false, true, Sz(u"C:\\Apps\\Cam"), true, kNoExe},
     {"executable_missing_checked_first", false, false, false, std::nullopt, false, kNoExe},
     {"install_key_missing", true, false, false, std::nullopt, true, kNoPath},
+    {"app_path_checked_before_generation", true, false, false, std::nullopt, false, kNoPath},
     {"app_path_missing", true, false, true, std::nullopt, true, kNoPath},
     {"app_path_empty", true, false, true, Sz(u""), true, kNoPath},
+    {"app_path_one_character_too_long", true, false, true, Sz(kFull), true, kNoPath},  // 522 bytes with its NUL
     {"app_path_too_long", true, false, true, Sz(u"C:\\" + os::String(300, u'z')), true, kNoPath},
     {"app_path_a_number", true, false, true, sim::RegValue{os::kRegDword, {0x43, 0, 0x3A, 0}}, true, kNoPath},
     {"app_path_unexpanded", true, false, true, sim::RegValue{os::kRegExpandSz, sim::BytesWithNul(u"%ProgramFiles%\\TV")},
@@ -136,7 +138,10 @@ TEST_F(UpdaterTest, PreflightOpensBothKeysForReadingOnly) {
     RunUpdater();
     std::vector<std::pair<os::String, os::Dword>> opens;
     for (const auto& call : world().registry.Calls())
-        if (call.op == sim::RegistryCall::Op::Open) opens.emplace_back(call.path, call.access);
+        if (call.op == sim::RegistryCall::Op::Open) {
+            opens.emplace_back(call.path, call.access);
+            EXPECT_EQ(call.options, 0u);
+        }
     const std::vector<std::pair<os::String, os::Dword>> expected = {{ids::kInstallKey, 0x20119u},
                                                                     {ids::kRemotesKey, 0x20119u}};
     EXPECT_EQ(opens, expected);

@@ -131,8 +131,13 @@ TEST_P(WaitToKillServiceTimeout, IsSetTo36000AsADword) {
     auto service = AddService(os::kServiceRunning);
     if (refused) service->stopError = os::kErrorAccessDenied;
     world().registry.SetValue(kControlKey, u"WaitToKillServiceTimeout", os::kRegSz, sim::BytesWithNul(u"5000"));
+    std::optional<sim::RegValue> seenByTheStop;
+    service->onControl = [&] { seenByTheStop = world().registry.Value(kControlKey, u"WaitToKillServiceTimeout"); };
 
     RunUpdater();
+
+    ASSERT_TRUE(seenByTheStop) << "no stop control was sent";
+    EXPECT_EQ(seenByTheStop->type, os::kRegDword) << "the new timeout is in place before the stop control";
 
     const auto value = world().registry.Value(kControlKey, u"WaitToKillServiceTimeout");
     ASSERT_TRUE(value);
@@ -145,6 +150,7 @@ TEST_P(WaitToKillServiceTimeout, IsSetTo36000AsADword) {
     EXPECT_EQ(writes[0].op, sim::RegistryCall::Op::Create);
     EXPECT_EQ(writes[0].path, kControlKey);
     EXPECT_EQ(writes[0].access, 0x02000100u);
+    EXPECT_EQ(writes[0].options, 0u);
     EXPECT_EQ(writes[1].valueName, u"WaitToKillServiceTimeout");
     EXPECT_EQ(writes[1].type, os::kRegDword);
     EXPECT_EQ(writes[1].bytes, 4u);
