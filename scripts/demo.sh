@@ -26,6 +26,9 @@ if [ "${1:-}" != "--inside-rig" ]; then
     exec scripts/rig "$root/build/windows" "$0" --inside-rig
 fi
 
+# A step that fails where no check expects it still ends the demo with a verdict.
+trap 'echo "FAILED: the demo stopped at line $LINENO of $0" >&2' ERR
+
 rm -rf "$demo"
 mkdir -p "$demo"
 cp "$bin/TarnVosk.exe" "$demo/"
@@ -203,7 +206,7 @@ show_tree "$install_dir"
 echo "package (the updater's working folder): $package_win"
 show_tree "$package_dir"
 echo "registry:"
-wine reg query "$install_key" 2>/dev/null | tr -d '\r' | grep AppPath4 | sed 's/^ */    /'
+wine reg query "$install_key" 2>/dev/null | tr -d '\r' | grep AppPath4 | sed 's/^ */    /' || true
 wine reg query "$product_key\\remotes" >/dev/null 2>&1 && echo "    $product_key\\remotes exists"
 
 # The service of the part above has been deleted; its name is free again once it has gone.
@@ -245,8 +248,8 @@ done
 state_after=$(state_line)
 echo "service state after the update: $state_after"
 wait_to_kill=$(wine reg query 'HKLM\SYSTEM\CurrentControlSet\Control' /v WaitToKillServiceTimeout 2>/dev/null |
-    tr -d '\r' | sed -n 's/.*REG_DWORD *//p')
-echo "WaitToKillServiceTimeout as the updater left it: $((${wait_to_kill:-0}))"
+    tr -d '\r' | sed -n 's/.*REG_DWORD *//p') || true
+echo "WaitToKillServiceTimeout as the updater left it: ${wait_to_kill:+$((wait_to_kill))}${wait_to_kill:-not set}"
 echo "installation after the update:"
 show_tree "$install_dir"
 skipped_entries=(updater.exe tools/updater.exe mfc140u.dll vcruntime140.dll msvcp140.dll .cache)
@@ -262,11 +265,13 @@ if [ -n "$second_pid" ]; then
     echo "    current folder: $(run_value "$second_pid" cwd)"
     echo "    command line:   $(run_value "$second_pid" command_line)"
 fi
-echo "== closing the restarted application: $(wine "$bin/send_close_request.exe" 2>/dev/null | tr -d '\r' || true)"
-for _ in $(seq 1 100); do
-    [ -n "$second_pid" ] && grep -q "^$second_pid exit " "$install_log" && break
-    sleep 0.1
-done
+if [ -n "$second_pid" ]; then
+    echo "== closing the restarted application: $(wine "$bin/send_close_request.exe" 2>/dev/null | tr -d '\r' || true)"
+    for _ in $(seq 1 100); do
+        grep -q "^$second_pid exit " "$install_log" && break
+        sleep 0.1
+    done
+fi
 echo "== the stand-in's log in the installation (both runs; \"<pid> <what>\" a line)"
 sed 's/^/    /' "$install_log"
 wine sc delete TarnVosk >/dev/null 2>&1 || true
