@@ -249,7 +249,7 @@ state_after=$(state_line)
 echo "service state after the update: $state_after"
 wait_to_kill=$(wine reg query 'HKLM\SYSTEM\CurrentControlSet\Control' /v WaitToKillServiceTimeout 2>/dev/null |
     tr -d '\r' | sed -n 's/.*REG_DWORD *//p') || true
-echo "WaitToKillServiceTimeout as the updater left it: ${wait_to_kill:+$((wait_to_kill))}${wait_to_kill:-not set}"
+echo "WaitToKillServiceTimeout as the updater left it: $([ -n "$wait_to_kill" ] && echo $((wait_to_kill)) || echo 'not set')"
 echo "installation after the update:"
 show_tree "$install_dir"
 skipped_entries=(updater.exe tools/updater.exe mfc140u.dll vcruntime140.dll msvcp140.dll .cache)
