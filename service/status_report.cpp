@@ -30,6 +30,8 @@ os::Bool FillAndSend(os::Dword state, os::Dword win32ExitCode, os::Dword waitHin
 }
 
 bool Stopped() { return g_serviceStatus.currentState == os::kServiceStopped; }
+// The record as ServiceMain cleared it: the handler is registered before the first report.
+bool NothingReported() { return g_serviceStatus.currentState == 0; }
 
 }  // namespace
 
@@ -69,7 +71,8 @@ bool ReportStopPendingFromHandler() {
 
 bool ReportCurrentStateAgain() {
     std::lock_guard lock(g_statusLock);
-    if (Stopped()) return false;
+    // State 0 is no service state; re-sending it would only use up a check point.
+    if (Stopped() || NothingReported()) return false;
     FillAndSend(g_serviceStatus.currentState, 0, 0);  // as above
     return true;
 }

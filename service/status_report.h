@@ -21,7 +21,8 @@ os::Bool ReportServiceStatus(os::Dword state, os::Dword win32ExitCode, os::Dword
 os::Dword CurrentServiceState();
 
 // The control handler's two reports. Once STOPPED is in the record they send nothing
-// and return false: the service has ended and that state must stand.
+// and return false: the service has ended and that state must stand. Before
+// ServiceMain's first report there is no state to re-send, so none is.
 bool ReportStopPendingFromHandler();
 bool ReportCurrentStateAgain();
 

@@ -104,6 +104,10 @@ StatusHandle RegisterServiceCtrlHandlerW(const Char* serviceName, HandlerFn hand
     }
     d.handler = handler;
     d.statusHandle = sim::TheStatusHandle();
+    if (d.registrationReturnDelay) {
+        auto& clock = sim::world().clock;
+        clock.WaitUntil(lock, clock.Now() + d.registrationReturnDelay, [] { return false; });
+    }
     return d.statusHandle;
 }
 

@@ -44,6 +44,9 @@ struct ServiceDispatcher {
     // SetServiceStatus(STOPPED) returns this long after its report has reached the
     // manager, as when the service thread loses the processor right after it.
     Millis stoppedReportDelay = 0;
+    // RegisterServiceCtrlHandlerW returns this long after the handler is in place, as
+    // when the service thread loses the processor before it can store the status handle.
+    Millis registrationReturnDelay = 0;
     // Delivered at these times, in order, to the registered handler. Every one is
     // delivered, even what the real manager refuses (a second stop while STOP_PENDING
     // is refused there with 1061), so a test can show what the handler does with it.

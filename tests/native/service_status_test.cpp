@@ -46,6 +46,26 @@ TEST_F(ServiceTest, ReportsAllSevenFieldsWithCheckPointsAndControlsAccepted) {
     EXPECT_EQ(d.registeredNames, std::vector<os::String>{u"TarnVosk"});
 }
 
+// The handler is in place before ServiceMain has stored the status handle or reported
+// anything: a control then finds no state to re-report and must not use up a check point.
+TEST_F(ServiceTest, ControlBeforeTheFirstReportSendsNothing) {
+    auto& d = world().dispatcher;
+    d.registrationReturnDelay = 1000;
+    d.ScheduleControl(500, kInterrogate);
+    world().processes.nextChild.exitAfter = 2500;
+    RunHost();
+
+    ASSERT_EQ(d.deliveries.size(), 1u);
+    EXPECT_TRUE(d.deliveries[0].delivered);
+    std::vector<std::string> reports;
+    for (const auto& r : Reports()) reports.push_back(Describe(r));
+    EXPECT_EQ(reports, (std::vector<std::string>{
+                           "t=1000 service 30 2 0 0 0 1 0",
+                           "t=2000 service 30 4 5 0 0 0 0",
+                           "t=3500 service 30 1 5 0 0 0 0",
+                       }));
+}
+
 TEST_F(ServiceTest, EachStopSendsACloseRequest) {
     world().dispatcher.ScheduleControl(3500, kStop);
     world().dispatcher.ScheduleControl(4500, kStop);
