@@ -1,16 +1,23 @@
 #include "service/status_report.h"
 
+#include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "platform/os.h"
 
 namespace service {
 namespace {
 
+using StatusLock = std::unique_lock<std::mutex>;
+
 std::mutex g_statusLock;  // guards the three below
 os::ServiceStatus g_serviceStatus{};
 os::StatusHandle g_statusHandle = nullptr;
 os::Dword g_checkPoint = 1;
+// Set under the lock just before STOPPED is sent, so the handler can tell without it.
+std::atomic<bool> g_stoppedUnderWay{false};
 
 // Caller holds g_statusLock.
 os::Bool FillAndSend(os::Dword state, os::Dword win32ExitCode, os::Dword waitHint) {
@@ -26,10 +33,25 @@ os::Bool FillAndSend(os::Dword state, os::Dword win32ExitCode, os::Dword waitHin
         g_serviceStatus.checkPoint = 0;
     else
         g_serviceStatus.checkPoint = g_checkPoint++;
+    if (state == os::kServiceStopped) g_stoppedUnderWay = true;
     return os::SetServiceStatus(g_statusHandle, &g_serviceStatus);
 }
 
 bool Stopped() { return g_serviceStatus.currentState == os::kServiceStopped; }
+// The record as ServiceMain cleared it: the handler is registered before the first report.
+bool NothingReported() { return g_serviceStatus.currentState == 0; }
+
+// The handler's way into the lock. The platform may call the handler under a lock of
+// its own that SetServiceStatus(STOPPED) takes as well (Wine's dispatcher does): waiting
+// here for a STOPPED report in progress would hold both threads for ever, and once
+// STOPPED is on its way the handler has nothing left to report.
+bool LockForHandler(StatusLock& lock) {
+    while (!lock.try_lock()) {
+        if (g_stoppedUnderWay) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));  // another report is being sent
+    }
+    return !Stopped();
+}
 
 }  // namespace
 
@@ -38,6 +60,7 @@ void InitialiseServiceStatus() {
     g_serviceStatus = {};
     g_statusHandle = nullptr;
     g_checkPoint = 1;
+    g_stoppedUnderWay = false;
 }
 
 void ClearServiceStatusRecord() {
@@ -61,15 +84,16 @@ os::Dword CurrentServiceState() {
 }
 
 bool ReportStopPendingFromHandler() {
-    std::lock_guard lock(g_statusLock);
-    if (Stopped()) return false;
+    StatusLock lock(g_statusLock, std::defer_lock);
+    if (!LockForHandler(lock)) return false;
     FillAndSend(os::kServiceStopPending, 0, 0);  // a refused report changes nothing for the handler
     return true;
 }
 
 bool ReportCurrentStateAgain() {
-    std::lock_guard lock(g_statusLock);
-    if (Stopped()) return false;
+    StatusLock lock(g_statusLock, std::defer_lock);
+    // State 0 is no service state; re-sending it would only use up a check point.
+    if (!LockForHandler(lock) || NothingReported()) return false;
     FillAndSend(g_serviceStatus.currentState, 0, 0);  // as above
     return true;
 }

@@ -20,8 +20,10 @@ os::Bool ReportServiceStatus(os::Dword state, os::Dword win32ExitCode, os::Dword
 // The state last put into the record.
 os::Dword CurrentServiceState();
 
-// The control handler's two reports. Once STOPPED is in the record they send nothing
-// and return false: the service has ended and that state must stand.
+// The control handler's two reports. Once STOPPED is in the record, or being sent,
+// they send nothing and return false: the service has ended and that state must
+// stand; they never wait for the STOPPED report to finish. Before
+// ServiceMain's first report there is no state to re-send, so none is.
 bool ReportStopPendingFromHandler();
 bool ReportCurrentStateAgain();
 

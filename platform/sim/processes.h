@@ -17,6 +17,9 @@ struct ChildScript {
     bool honoursClose = true;         // exits closeDelay after a close request reaches it
     Millis closeDelay = 0;
     bool terminable = true;  // TerminateProcess succeeds
+    // The first wait on its process handle begun this long after its start, or later,
+    // fails (WAIT_FAILED); waits before and after it behave as usual.
+    std::optional<Millis> oneWaitFailsAfter;
     // Creates the close-request objects like the main application does.
     bool createsMailslot = true, createsEvent = true, createsMapping = true;
 };
@@ -38,6 +41,7 @@ struct Process {
     os::Dword exitCode = os::kStillActive;
     Millis exitedAt = 0;
     int terminateCalls = 0;
+    bool waitFailed = false;
     bool closeRequested = false;
 };
 

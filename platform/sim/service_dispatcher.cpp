@@ -81,9 +81,14 @@ Bool StartServiceCtrlDispatcherW(const ServiceTableEntry* table) {
         const HandlerFn handler = d.handler;
         d.deliveries.push_back({control, handler != nullptr});
         if (!handler) continue;
+        d.inHandler = true;
+        if (d.handlerEntryDelay)
+            w.clock.WaitUntil(lock, w.clock.Now() + d.handlerEntryDelay, [] { return false; });
         lock.unlock();
         handler(control.control);
         lock.lock();
+        d.inHandler = false;
+        w.clock.Notify();
     }
     d.dispatcherReturned = true;
     d.dispatcherReturnedAt = w.clock.Now();
@@ -104,6 +109,10 @@ StatusHandle RegisterServiceCtrlHandlerW(const Char* serviceName, HandlerFn hand
     }
     d.handler = handler;
     d.statusHandle = sim::TheStatusHandle();
+    if (d.registrationReturnDelay) {
+        auto& clock = sim::world().clock;
+        clock.WaitUntil(lock, clock.Now() + d.registrationReturnDelay, [] { return false; });
+    }
     return d.statusHandle;
 }
 
@@ -111,10 +120,11 @@ Bool SetServiceStatus(StatusHandle handle, const ServiceStatus* status) {
     auto lock = sim::Lock();
     auto& w = sim::world();
     auto& d = w.dispatcher;
+    const bool fromServiceThread = std::this_thread::get_id() == d.serviceThreadId;
     sim::StatusReport report;
     if (status) report.status = *status;
     report.at = w.clock.Now();
-    report.fromServiceThread = std::this_thread::get_id() == d.serviceThreadId;
+    report.fromServiceThread = fromServiceThread;
     Dword error = kErrorSuccess;
     if (!status || !handle || handle != d.statusHandle)
         error = kErrorInvalidHandle;
@@ -127,6 +137,8 @@ Bool SetServiceStatus(StatusHandle handle, const ServiceStatus* status) {
         return kFalse;
     }
     if (status->currentState == kServiceStopped) {
+        // The dispatcher's lock: a handler call under way finishes first.
+        if (fromServiceThread) w.clock.WaitUntil(lock, sim::kNever, [&d] { return !d.inHandler; });
         d.stoppedReported = true;
         w.clock.Notify();
         if (d.stoppedReportDelay)

@@ -3,7 +3,9 @@
 // thread, the handler registration and the status reports.
 //
 // StartServiceCtrlDispatcherW returns once STOPPED has been reported, like the real
-// one, so ServiceMain may still be running when it does. It also returns when
+// one, so ServiceMain may still be running when it does. Like Wine's, it calls the
+// handler under a lock of its own, which a successful SetServiceStatus(STOPPED) from
+// the service thread takes as well before the dispatcher may return. It also returns when
 // ServiceMain has ended without reporting STOPPED: the real process would hang on
 // in its last state, which no test can wait out.
 #pragma once
@@ -44,6 +46,12 @@ struct ServiceDispatcher {
     // SetServiceStatus(STOPPED) returns this long after its report has reached the
     // manager, as when the service thread loses the processor right after it.
     Millis stoppedReportDelay = 0;
+    // The dispatcher holds its lock this long before it calls the handler, as Wine's does
+    // while it opens the service on the first control.
+    Millis handlerEntryDelay = 0;
+    // RegisterServiceCtrlHandlerW returns this long after the handler is in place, as
+    // when the service thread loses the processor before it can store the status handle.
+    Millis registrationReturnDelay = 0;
     // Delivered at these times, in order, to the registered handler. Every one is
     // delivered, even what the real manager refuses (a second stop while STOP_PENDING
     // is refused there with 1061), so a test can show what the handler does with it.
@@ -69,6 +77,7 @@ struct ServiceDispatcher {
     // Used by the os:: functions.
     os::StatusHandle statusHandle = nullptr;
     std::thread::id serviceThreadId;
+    bool inHandler = false;  // the dispatcher's own lock is held around the handler call
     bool serviceThreadEnded = true;
 };
 

@@ -70,6 +70,12 @@ Dword WaitForSingleObject(Handle handle, Dword milliseconds) {
     auto& w = sim::world();
     std::function<bool()> signalled;
     if (auto process = w.handles.Get<sim::Process>(handle, sim::Kind::Process)) {
+        if (const auto failsAfter = process->script.oneWaitFailsAfter;
+            failsAfter && !process->waitFailed && w.clock.Now() >= process->startedAt + *failsAfter) {
+            process->waitFailed = true;
+            sim::SetLastError(kErrorAccessDenied);
+            return kWaitFailed;
+        }
         signalled = [process] { return process->exited; };
     } else if (auto thread = w.handles.Get<sim::ThreadObject>(handle, sim::Kind::Thread)) {
         signalled = [thread] { return thread->process->exited; };

@@ -43,7 +43,10 @@ TEST_F(ServiceTest, TraceWritesNothingWhenTheKeyCannotBeOpened) {
     world().registry.DenyAccess(ids::kProductKey);
     EXPECT_FALSE(service::TraceProgress(0));
     EXPECT_FALSE(service::TracePath(u"C:\\A"));
-    for (const auto& call : world().registry.Calls()) EXPECT_EQ(call.op, Op::Create);
+    const auto& calls = world().registry.Calls();
+    ASSERT_EQ(calls.size(), 2u) << "one attempt to open the key per trace";
+    for (const auto& call : calls) EXPECT_EQ(call.op, Op::Create);
+    EXPECT_FALSE(world().registry.KeyExists(ids::kProductKey));
 }
 
 }  // namespace

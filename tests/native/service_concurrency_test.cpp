@@ -23,6 +23,34 @@ TEST_F(ServiceTest, MainWaitsForServiceMainOnlyForABoundedTime) {
     EXPECT_EQ(ProgressText(), "0 100 101 102 103 104 106 107 108 109 112 113 1 114 117 118");
 }
 
+// The platform's dispatcher holds a lock of its own around the handler, and
+// SetServiceStatus(STOPPED) takes it too. Here the dispatcher has taken it for a control
+// at 1400 when the child's exit at 1500 has ServiceMain report STOPPED; the handler runs
+// at 1600, while that report is under way, and must not wait for it.
+TEST_F(ServiceTest, ControlMeetingTheStoppedReportDoesNotDeadlock) {
+    for (const os::Dword control : {os::kServiceControlInterrogate, os::kServiceControlStop}) {
+        SCOPED_TRACE("control " + std::to_string(control));
+        sim::Reset();
+        auto& d = world().dispatcher;
+        d.handlerEntryDelay = 200;
+        d.ScheduleControl(1400, control);
+        world().processes.nextChild.exitAfter = 1500;
+        RunHost();
+
+        EXPECT_EQ(ProgressText(), "0 100 101 102 103 104 106 107 108 109 112 113 114 117 118 1");
+        ASSERT_EQ(d.deliveries.size(), 1u);
+        EXPECT_TRUE(d.deliveries[0].delivered);
+        std::vector<os::Dword> states;
+        for (const auto& report : Reports()) states.push_back(report.status.currentState);
+        EXPECT_EQ(states, (std::vector<os::Dword>{os::kServiceStartPending, os::kServiceRunning,
+                                                  os::kServiceStopped}))
+            << "nothing from the handler once STOPPED is on its way";
+        for (const auto& call : world().named.Calls())
+            EXPECT_NE(call.op, sim::NamedObjectCall::Op::CreateFile) << "no close request";
+        EXPECT_EQ(world().handles.OpenCount(), 0u);
+    }
+}
+
 // Many interrogates land at the very instants the supervisor reports or reads the state
 // (RUNNING at 1000, time-outs at 2000 and 4000, STOPPED at 6000), so both threads run at once.
 TEST_F(ServiceTest, ReportsFromBothThreadsStayWholeOrderedAndEndAtStopped) {

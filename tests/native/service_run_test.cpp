@@ -77,6 +77,12 @@ INSTANTIATE_TEST_SUITE_P(
                     w.processes.nextChild.exitAfter = 50500;
                 },
                 "0 100 101 102 103 104 106 107 108 109 110x3 111x47 112 113 114 117 118 1", 0},
+        RunCase{"failed_wait_is_taken_for_the_child_gone",
+                [](sim::World& w) {
+                    w.processes.nextChild.oneWaitFailsAfter = 3500;  // the wait begun at 4000
+                    w.processes.nextChild.exitAfter = 6500;
+                },
+                "0 100 101 102 103 104 106 107 108 109 110x3 112 113 114 117 118 1", 0},
         RunCase{"child_exits_by_itself_while_running",
                 [](sim::World& w) {
                     w.processes.nextChild.exitAfter = 4500;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <utility>
 
 #include "service/control_handler.h"
 #include "service/supervisor.h"
@@ -44,6 +45,52 @@ TEST_F(ServiceTest, ReportsAllSevenFieldsWithCheckPointsAndControlsAccepted) {
                            "t=5700 service 30 1 5 0 0 0 0",
                        }));
     EXPECT_EQ(d.registeredNames, std::vector<os::String>{u"TarnVosk"});
+}
+
+// The handler is in place before ServiceMain has stored the status handle or reported
+// anything: a control then finds no state to re-report and must not use up a check point.
+TEST_F(ServiceTest, ControlBeforeTheFirstReportSendsNothing) {
+    auto& d = world().dispatcher;
+    d.registrationReturnDelay = 1000;
+    d.ScheduleControl(500, kInterrogate);
+    world().processes.nextChild.exitAfter = 2500;
+    RunHost();
+
+    ASSERT_EQ(d.deliveries.size(), 1u);
+    EXPECT_TRUE(d.deliveries[0].delivered);
+    std::vector<std::string> reports;
+    for (const auto& r : Reports()) reports.push_back(Describe(r));
+    EXPECT_EQ(reports, (std::vector<std::string>{
+                           "t=1000 service 30 2 0 0 0 1 0",
+                           "t=2000 service 30 4 5 0 0 0 0",
+                           "t=3500 service 30 1 5 0 0 0 0",
+                       }));
+}
+
+TEST_F(ServiceTest, EveryControlOtherThanStopOrShutdownReReportsTheStateAndClosesNothing) {
+    auto& d = world().dispatcher;
+    const os::Dword others[] = {os::kServiceControlPause, os::kServiceControlContinue, kInterrogate,
+                                6 /* parameter change */, 128 /* user-defined */};
+    sim::Millis at = 2100;
+    for (os::Dword control : others) d.ScheduleControl(at += 100, control);
+    world().processes.nextChild.exitAfter = 3500;
+    RunHost();
+
+    std::vector<std::string> reports;
+    for (const auto& r : Reports()) reports.push_back(Describe(r));
+    EXPECT_EQ(reports, (std::vector<std::string>{
+                           "t=0 service 30 2 0 0 0 1 0",
+                           "t=1000 service 30 4 5 0 0 0 0",
+                           "t=2200 handler 30 4 5 0 0 0 0",
+                           "t=2300 handler 30 4 5 0 0 0 0",
+                           "t=2400 handler 30 4 5 0 0 0 0",
+                           "t=2500 handler 30 4 5 0 0 0 0",
+                           "t=2600 handler 30 4 5 0 0 0 0",
+                           "t=3500 service 30 1 5 0 0 0 0",
+                       }));
+    for (const auto& call : world().named.Calls())
+        EXPECT_NE(call.op, sim::NamedObjectCall::Op::CreateFile) << "no close request";
+    EXPECT_FALSE(world().processes.Last()->closeRequested);
 }
 
 TEST_F(ServiceTest, EachStopSendsACloseRequest) {
@@ -103,23 +150,42 @@ TEST_F(ServiceTest, HandsTheDispatcherOneServiceAndTheTerminator) {
     EXPECT_EQ(table[1].serviceProc, nullptr);
 }
 
-TEST_F(ServiceTest, WritesServicePathTwiceWithoutItsTerminator) {
+struct PathCase {
+    const char* name;
+    bool modulePathFails;
+    const char16_t* firstWrite;  // the module path, or the current folder standing in for it
+    const char16_t* commandLine;
+};
+
+class ServicePathWrites : public ServiceTest, public ::testing::WithParamInterface<PathCase> {};
+
+TEST_P(ServicePathWrites, WritesServicePathTwiceWithoutItsTerminator) {
+    const PathCase& c = GetParam();
+    if (c.modulePathFails) world().processes.modulePath.reset();
     world().processes.nextChild.exitAfter = 1500;
     RunHost();
 
     const auto writes = PathWrites();
     ASSERT_EQ(writes.size(), 2u);
-    const os::String modulePath = u"C:\\Program Files\\Tarn Vosk\\TarnVoskService.exe";
-    EXPECT_EQ(writes[0].type, os::kRegSz);
-    EXPECT_EQ(writes[0].data, sim::Bytes(modulePath));
-    EXPECT_EQ(writes[0].bytes, 2 * modulePath.size());
-    EXPECT_EQ(writes[1].type, os::kRegSz);
-    EXPECT_EQ(writes[1].data, sim::Bytes(kCommandLine));
-    EXPECT_EQ(writes[1].bytes, 2 * os::String(kCommandLine).size());
+    for (const auto& [write, text] : {std::pair{writes[0], os::String(c.firstWrite)},
+                                      std::pair{writes[1], os::String(c.commandLine)}}) {
+        EXPECT_EQ(write.type, os::kRegSz);
+        EXPECT_EQ(write.data, sim::Bytes(text));
+        EXPECT_EQ(write.bytes, 2 * text.size());
+    }
     const auto stored = world().registry.Value(ids::kProductKey, kPath);
     ASSERT_TRUE(stored);
-    EXPECT_EQ(stored->data, sim::Bytes(kCommandLine));
+    EXPECT_EQ(stored->data, sim::Bytes(c.commandLine));
+    ASSERT_EQ(world().processes.started.size(), 1u);
+    EXPECT_EQ(world().processes.started[0]->commandLine, c.commandLine);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ServicePathWrites,
+    ::testing::Values(PathCase{"module_path", false, u"C:\\Program Files\\Tarn Vosk\\TarnVoskService.exe",
+                               u"\"C:\\Program Files\\Tarn Vosk\\TarnVosk.exe\""},
+                      PathCase{"current_folder", true, u"C:\\Package", u"\"C:\\Package\\TarnVosk.exe\""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ServiceTest, NeitherPathLeavesAnEmptyServicePathOfZeroBytes) {
     world().processes.modulePath.reset();
