@@ -2,10 +2,10 @@
 
 #include <string>
 
+#include "common/text.h"
 #include "platform/unique_handle.h"
 #include "support/files.h"
 #include "support/standin.h"
-#include "support/text.h"
 #include "support/wait.h"
 
 namespace {
@@ -57,8 +57,8 @@ TEST_F(SeamProcess, StartsTheApplicationWithTheGivenLineAndFolderAndTerminatesIt
 
     auto run = e2e::FindRun(folder_, info.processId);
     ASSERT_TRUE(run);
-    EXPECT_EQ(run->commandLine, e2e::Narrow(commandLine));
-    EXPECT_EQ(run->cwd, e2e::Narrow(folderWithoutSlash));
+    EXPECT_EQ(run->commandLine, common::Narrow(commandLine));
+    EXPECT_EQ(run->cwd, common::Narrow(folderWithoutSlash));
     EXPECT_FALSE(run->exitCode) << "a terminated process logs no exit";
 }
 

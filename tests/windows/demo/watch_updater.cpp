@@ -19,8 +19,8 @@
 #include <set>
 #include <string>
 
+#include "common/text.h"
 #include "support/process.h"
-#include "support/text.h"
 #include "support/windows_ui.h"
 
 namespace {
@@ -42,7 +42,7 @@ void Print(const std::string& line) {
 }
 
 void PrintAt(Clock::time_point since, const char* what, const std::wstring& text) {
-    std::printf("%6.1f s %s: %s\n", Seconds(since), what, e2e::Narrow(text).c_str());
+    std::printf("%6.1f s %s: %s\n", Seconds(since), what, common::Narrow(text).c_str());
     std::fflush(stdout);
 }
 
@@ -91,10 +91,10 @@ int wmain(int argc, wchar_t** argv) {
     const Clock::time_point started = Clock::now();
     e2e::StartResult updater = e2e::StartProcess(command, package);
     if (!updater.process) {
-        Print("could not start " + e2e::Narrow(command) + ": error " + std::to_string(updater.error));
+        Print("could not start " + common::Narrow(command) + ": error " + std::to_string(updater.error));
         return 1;
     }
-    Print("started " + e2e::Narrow(command) + " in " + e2e::Narrow(package));
+    Print("started " + common::Narrow(command) + " in " + common::Narrow(package));
 
     Watcher watcher(updater.process.id(), started);
     while (updater.process.Running() && Clock::now() - started < kBound) {

@@ -47,8 +47,8 @@ StartResult StartProcess(const std::wstring& commandLine, const std::wstring& fo
         result.error = ::GetLastError();
         return result;
     }
-    OwnedHandle thread(info.hThread);
-    result.process = RunningProcess(OwnedHandle(info.hProcess), info.dwProcessId);
+    common::OwnedHandle thread(info.hThread);
+    result.process = RunningProcess(common::OwnedHandle(info.hProcess), info.dwProcessId);
     return result;
 }
 

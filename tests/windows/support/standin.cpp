@@ -3,8 +3,8 @@
 #include <map>
 #include <sstream>
 
+#include "common/text.h"
 #include "support/files.h"
-#include "support/text.h"
 #include "support/wait.h"
 
 namespace e2e {
@@ -25,7 +25,7 @@ std::string StandinConfig::Text() const {
          << "exit_after_ms=" << exitAfterMs << "\n"
          << "exit_code=" << exitCode << "\n"
          << "hold_file_ms=" << holdFileMs << "\n";
-    for (const auto& path : holdFiles) text << "hold_file=" << Narrow(path) << "\n";
+    for (const auto& path : holdFiles) text << "hold_file=" << common::Narrow(path) << "\n";
     return text.str();
 }
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "support/text.h"
+#include "common/text.h"
 #include "support/wait.h"
 
 namespace e2e {
@@ -181,8 +181,8 @@ std::string Timeline(const DialogProbe& probe) {
         std::string text;
     };
     std::vector<Line> lines;
-    for (const auto& s : probe.Statuses()) lines.push_back({s.at, "status " + Narrow(s.text)});
-    for (const auto& m : probe.Messages()) lines.push_back({m.at, "message " + Narrow(m.text)});
+    for (const auto& s : probe.Statuses()) lines.push_back({s.at, "status " + common::Narrow(s.text)});
+    for (const auto& m : probe.Messages()) lines.push_back({m.at, "message " + common::Narrow(m.text)});
     std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.at < b.at; });
     std::string timeline;
     for (const auto& line : lines) timeline += std::to_string(line.at.count()) + " ms " + line.text + "\n";

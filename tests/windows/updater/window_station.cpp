@@ -38,8 +38,8 @@ StartResult HiddenStation::Start(const std::wstring& commandLine, const std::wst
         result.error = ::GetLastError();
         return result;
     }
-    OwnedHandle thread(info.hThread);
-    result.process = RunningProcess(OwnedHandle(info.hProcess), info.dwProcessId);
+    common::OwnedHandle thread(info.hThread);
+    result.process = RunningProcess(common::OwnedHandle(info.hProcess), info.dwProcessId);
     return result;
 }
 
