@@ -20,6 +20,8 @@ std::string Trim(const std::string& text) {
 
 unsigned Number(const std::string& text) { return static_cast<unsigned>(std::strtoul(text.c_str(), nullptr, 10)); }
 
+std::string Flag(bool on) { return on ? "1" : "0"; }
+
 std::string ReadAll(const std::wstring& path) {
     common::OwnedHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -57,6 +59,22 @@ Config ReadConfig(const std::wstring& path) {
         else if (key == "hold_file_ms") config.holdFileMs = Number(value);
     }
     return config;
+}
+
+std::string ConfigText(const Config& config) {
+    std::ostringstream text;
+    text << "mailslot=" << Flag(config.mailslot) << "\n"
+         << "event=" << Flag(config.event) << "\n"
+         << "mapping=" << Flag(config.mapping) << "\n"
+         << "max_message=" << config.maxMessage << "\n"
+         << "mapping_size=" << config.mappingSize << "\n"
+         << "close_after=" << config.closeAfter << "\n"
+         << "ignore_close=" << Flag(config.ignoreClose) << "\n"
+         << "exit_after_ms=" << config.exitAfterMs << "\n"
+         << "exit_code=" << config.exitCode << "\n"
+         << "hold_file_ms=" << config.holdFileMs << "\n";
+    for (const auto& path : config.holdFiles) text << "hold_file=" << common::Narrow(path) << "\n";
+    return text.str();
 }
 
 }  // namespace standin

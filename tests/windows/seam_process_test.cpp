@@ -26,7 +26,7 @@ protected:
 // Started as the service host starts the main application: quoted path, no
 // window, the folder without its trailing backslash, a 104-byte start-up record.
 TEST_F(SeamProcess, StartsTheApplicationWithTheGivenLineAndFolderAndTerminatesIt) {
-    e2e::StandinConfig config;
+    standin::Config config;
     config.ignoreClose = true;
     ASSERT_EQ(e2e::WriteStandinConfig(folder_, config), 0u);
     const std::wstring folderWithoutSlash = folder_.substr(0, folder_.size() - 1);

@@ -136,7 +136,7 @@ TEST_F(ServiceE2E, RunsTheStandinFromItsFolderAndStopsItWithACloseRequest) {
 
 TEST_F(ServiceE2E, TerminatesAStandinThatIgnoresTheStopAbout33SecondsLater) {
     ASSERT_EQ(e2e::PlaceStandin(folder_), 0u);
-    e2e::StandinConfig config;
+    standin::Config config;
     config.ignoreClose = true;
     ASSERT_EQ(e2e::WriteStandinConfig(folder_, config), 0u);
     InstallAndStart();

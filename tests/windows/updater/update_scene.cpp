@@ -85,7 +85,7 @@ UpdateScene::~UpdateScene() {
 DWORD UpdateScene::Prepare(bool appPathWithBackslash) {
     const std::wstring bin = BinFolder();
     if (DWORD e = PlaceStandin(install_, StandinBuild::Current)) return e;
-    if (DWORD e = WriteStandinConfig(install_, StandinConfig{})) return e;
+    if (DWORD e = WriteStandinConfig(install_, standin::Config{})) return e;
     if (DWORD e = CopyOneFile(bin + L"TarnVoskService.exe", install_ + L"TarnVoskService.exe")) return e;
     if (DWORD e = WriteWholeFile(install_ + L"data.bin", "installed data.bin\n")) return e;
     if (DWORD e = WriteWholeFile(install_ + L"keep.txt", "not in the package\n")) return e;
