@@ -41,8 +41,10 @@ struct StartResult {
 };
 
 // `commandLine` as given (quote the program's path yourself); an empty
-// `folder` inherits the test's current folder.
-StartResult StartProcess(const std::wstring& commandLine, const std::wstring& folder = {}, DWORD creationFlags = 0);
+// `folder` inherits the test's current folder, an empty `desktop` ("station\desktop")
+// the test's desktop.
+StartResult StartProcess(const std::wstring& commandLine, const std::wstring& folder = {}, DWORD creationFlags = 0,
+                         const std::wstring& desktop = {});
 
 struct RunResult {
     DWORD error = 0;                 // the start failed with this error
