@@ -173,6 +173,16 @@ Parent ParentOf(const FileSystem& fs, const std::vector<os::String>& parts) {
     return {folder, parts.back()};
 }
 
+// Records a call that returns a Bool, ending with `error` (0 when it succeeded),
+// and reports that error as the platform does.
+os::Bool Finished(FileSystem& files, FileCall& call, os::Dword error) {
+    call.error = error;
+    call.succeeded = error == os::kErrorSuccess;
+    files.Record(std::move(call));
+    if (error) SetLastError(error);
+    return error == os::kErrorSuccess ? os::kTrue : os::kFalse;
+}
+
 }  // namespace
 }  // namespace sim
 
@@ -251,13 +261,7 @@ Bool CreateDirectoryW(const Char* path) {
     auto& w = sim::world();
     FileCall call{FileCall::Op::CreateDirectory, path ? String(path) : String()};
     call.at = w.clock.Now();
-    auto finish = [&](Dword error) {
-        call.error = error;
-        call.succeeded = error == kErrorSuccess;
-        w.files.Record(std::move(call));
-        if (error) sim::SetLastError(error);
-        return error == kErrorSuccess ? kTrue : kFalse;
-    };
+    auto finish = [&](Dword error) { return sim::Finished(w.files, call, error); };
     auto parts = w.files.Resolve(call.path);
     if (!parts) return finish(kErrorPathNotFound);
     if (w.files.Find(*parts)) return finish(kErrorAlreadyExists);
@@ -278,13 +282,7 @@ Bool CopyFileW(const Char* existingFile, const Char* newFile, Bool failIfExists)
     FileCall call{FileCall::Op::CopyFile, existingFile ? String(existingFile) : String(),
                   newFile ? String(newFile) : String(), failIfExists};
     call.at = w.clock.Now();
-    auto finish = [&](Dword error) {
-        call.error = error;
-        call.succeeded = error == kErrorSuccess;
-        w.files.Record(std::move(call));
-        if (error) sim::SetLastError(error);
-        return error == kErrorSuccess ? kTrue : kFalse;
-    };
+    auto finish = [&](Dword error) { return sim::Finished(w.files, call, error); };
     constexpr Dword kErrorFileExists = 80;
 
     // The source is opened first, then the destination, as the platform does.

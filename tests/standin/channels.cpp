@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/text.h"
+
 namespace standin {
 namespace {
 
@@ -16,18 +18,12 @@ const wchar_t* const kDescriptors[] = {
     L"D:(A;;GA;;;SY)(A;;GA;;;BA)(A;;GA;;;AU)",  // where labels are not understood
 };
 
-std::string Narrow(const wchar_t* text) {
-    std::string narrow;
-    for (; *text; ++text) narrow += static_cast<char>(*text);
-    return narrow;
-}
-
 }  // namespace
 
 Channels::Channels() {
     for (const wchar_t* sddl : kDescriptors) {
         if (::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor_, nullptr)) {
-            sddl_ = Narrow(sddl);
+            sddl_ = common::Narrow(sddl);
             return;
         }
     }
@@ -46,19 +42,19 @@ SECURITY_ATTRIBUTES Channels::Attributes() const {
 DWORD Channels::CreateMailslot(unsigned maxMessage) {
     SECURITY_ATTRIBUTES attributes = Attributes();
     // A read time-out of 0: reading an empty mailslot returns at once.
-    mailslot_ = OwnedHandle(::CreateMailslotW(L"\\\\.\\mailslot\\qmtask", maxMessage, 0, &attributes));
+    mailslot_ = common::OwnedHandle(::CreateMailslotW(L"\\\\.\\mailslot\\qmtask", maxMessage, 0, &attributes));
     return mailslot_ ? 0 : ::GetLastError();
 }
 
 DWORD Channels::CreateWakeEvent() {
     SECURITY_ATTRIBUTES attributes = Attributes();
-    event_ = OwnedHandle(::CreateEventW(&attributes, FALSE, FALSE, L"Global\\tarnmail_event"));
+    event_ = common::OwnedHandle(::CreateEventW(&attributes, FALSE, FALSE, L"Global\\tarnmail_event"));
     return event_ ? 0 : ::GetLastError();
 }
 
 DWORD Channels::CreateKeepRunningMapping(unsigned size) {
     SECURITY_ATTRIBUTES attributes = Attributes();
-    mapping_ = OwnedHandle(
+    mapping_ = common::OwnedHandle(
         ::CreateFileMappingW(INVALID_HANDLE_VALUE, &attributes, PAGE_READWRITE, 0, size, L"Global\\TarnVoskFileMap"));
     if (!mapping_) return ::GetLastError();
     view_ = ::MapViewOfFile(mapping_.get(), FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, size);

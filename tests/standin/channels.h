@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "owned_handle.h"
+#include "common/owned_handle.h"
 
 namespace standin {
 
@@ -37,9 +37,9 @@ private:
 
     PSECURITY_DESCRIPTOR descriptor_ = nullptr;
     std::string sddl_;
-    OwnedHandle mailslot_;
-    OwnedHandle event_;
-    OwnedHandle mapping_;
+    common::OwnedHandle mailslot_;
+    common::OwnedHandle event_;
+    common::OwnedHandle mapping_;
     void* view_ = nullptr;
     unsigned viewSize_ = 0;
 };

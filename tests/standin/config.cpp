@@ -5,18 +5,11 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "owned_handle.h"
+#include "common/owned_handle.h"
+#include "common/text.h"
 
 namespace standin {
 namespace {
-
-std::wstring Widen(const std::string& text) {
-    if (text.empty()) return {};
-    const int n = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(n), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
-    return wide;
-}
 
 std::string Trim(const std::string& text) {
     const auto first = text.find_first_not_of(" \t\r\n");
@@ -27,9 +20,11 @@ std::string Trim(const std::string& text) {
 
 unsigned Number(const std::string& text) { return static_cast<unsigned>(std::strtoul(text.c_str(), nullptr, 10)); }
 
+std::string Flag(bool on) { return on ? "1" : "0"; }
+
 std::string ReadAll(const std::wstring& path) {
-    OwnedHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    common::OwnedHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     std::string text;
     if (!file) return text;
     char buffer[4096];
@@ -60,10 +55,26 @@ Config ReadConfig(const std::wstring& path) {
         else if (key == "ignore_close") config.ignoreClose = Number(value) != 0;
         else if (key == "exit_after_ms") config.exitAfterMs = Number(value);
         else if (key == "exit_code") config.exitCode = Number(value);
-        else if (key == "hold_file") config.holdFiles.push_back(Widen(value));
+        else if (key == "hold_file") config.holdFiles.push_back(common::Widen(value));
         else if (key == "hold_file_ms") config.holdFileMs = Number(value);
     }
     return config;
+}
+
+std::string ConfigText(const Config& config) {
+    std::ostringstream text;
+    text << "mailslot=" << Flag(config.mailslot) << "\n"
+         << "event=" << Flag(config.event) << "\n"
+         << "mapping=" << Flag(config.mapping) << "\n"
+         << "max_message=" << config.maxMessage << "\n"
+         << "mapping_size=" << config.mappingSize << "\n"
+         << "close_after=" << config.closeAfter << "\n"
+         << "ignore_close=" << Flag(config.ignoreClose) << "\n"
+         << "exit_after_ms=" << config.exitAfterMs << "\n"
+         << "exit_code=" << config.exitCode << "\n"
+         << "hold_file_ms=" << config.holdFileMs << "\n";
+    for (const auto& path : config.holdFiles) text << "hold_file=" << common::Narrow(path) << "\n";
+    return text.str();
 }
 
 }  // namespace standin

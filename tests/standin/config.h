@@ -1,4 +1,5 @@
-// The stand-in's behaviour, read from its configuration file.
+// The stand-in's behaviour, as its configuration file gives it: read by the
+// stand-in, written by the tests that drive it (the keys are in standin_protocol.h).
 #pragma once
 
 #include <string>
@@ -18,9 +19,13 @@ struct Config {
     unsigned exitCode = 0;
     std::vector<std::wstring> holdFiles;
     unsigned holdFileMs = 0;
+
+    bool operator==(const Config&) const = default;
 };
 
 // A missing file gives the defaults; unknown keys are ignored.
 Config ReadConfig(const std::wstring& path);
+// The configuration file that gives `config`, every key written out.
+std::string ConfigText(const Config& config);
 
 }  // namespace standin

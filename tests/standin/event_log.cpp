@@ -22,15 +22,6 @@ void EventLog::Line(const std::string& key, const std::string& value) const {
     ::CloseHandle(file);
 }
 
-std::string Narrow(const std::wstring& text) {
-    if (text.empty()) return {};
-    const int n =
-        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<std::size_t>(n), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), n, nullptr, nullptr);
-    return narrow;
-}
-
 std::string Hex(const std::uint8_t* bytes, std::size_t size) {
     std::string text;
     char pair[4];

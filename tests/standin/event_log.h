@@ -16,7 +16,6 @@ private:
     std::wstring path_;
 };
 
-std::string Narrow(const std::wstring& text);
 std::string Hex(const std::uint8_t* bytes, std::size_t size);
 
 }  // namespace standin

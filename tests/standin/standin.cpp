@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "channels.h"
+#include "common/owned_handle.h"
+#include "common/text.h"
 #include "config.h"
 #include "event_log.h"
-#include "owned_handle.h"
 #include "standin_protocol.h"
 
 namespace standin {
@@ -57,16 +58,16 @@ public:
     HeldFiles(const std::vector<std::wstring>& paths, const std::wstring& folder, const EventLog& log) : log_(log) {
         for (const auto& path : paths) {
             const std::wstring full = IsAbsolute(path) ? path : folder + path;
-            OwnedHandle file(::CreateFileW(full.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                           FILE_ATTRIBUTE_NORMAL, nullptr));
-            log_.Line("hold", Narrow(full) + " " + Created(file ? 0 : ::GetLastError()));
+            common::OwnedHandle file(::CreateFileW(full.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+            log_.Line("hold", common::Narrow(full) + " " + Created(file ? 0 : ::GetLastError()));
             if (file) held_.push_back({full, std::move(file)});
         }
     }
     void Release() {
         for (auto& file : held_) {
             file.handle.reset();
-            log_.Line("release", Narrow(file.path));
+            log_.Line("release", common::Narrow(file.path));
         }
         held_.clear();
     }
@@ -74,7 +75,7 @@ public:
 private:
     struct Held {
         std::wstring path;
-        OwnedHandle handle;
+        common::OwnedHandle handle;
     };
     const EventLog& log_;
     std::vector<Held> held_;
@@ -89,8 +90,8 @@ int Run(const char* buildMarker) {
     const EventLog log(folder + kLogFile);
 
     log.Line("start", std::string("build=") + buildMarker + " time=" + UtcNow());
-    log.Line("cwd", Narrow(CurrentFolder()));
-    log.Line("command_line", Narrow(::GetCommandLineW()));
+    log.Line("cwd", common::Narrow(CurrentFolder()));
+    log.Line("command_line", common::Narrow(::GetCommandLineW()));
 
     Channels channels;
     log.Line("security", channels.SecurityText());

@@ -19,7 +19,7 @@ constexpr unsigned kOwnExitCode = 7;  // tells "exited by itself" from a termina
 struct ChannelCase {
     const char* name;
     bool running;  // a stand-in is started at all
-    e2e::StandinConfig config;
+    standin::Config config;
     int calls;
     std::vector<CloseRequestResult> results;  // one per call
     std::vector<std::string> messages;        // what the stand-in read, in order
@@ -27,8 +27,8 @@ struct ChannelCase {
     const char* mappingBytes;  // its first 16 bytes at the end; "" without a mapping
 };
 
-e2e::StandinConfig Channels(bool mailslot, bool event, bool mapping) {
-    e2e::StandinConfig config;
+standin::Config Channels(bool mailslot, bool event, bool mapping) {
+    standin::Config config;
     config.mailslot = mailslot;
     config.event = event;
     config.mapping = mapping;
@@ -36,13 +36,13 @@ e2e::StandinConfig Channels(bool mailslot, bool event, bool mapping) {
     return config;
 }
 
-e2e::StandinConfig ClosingOnSecondMessage() {
-    e2e::StandinConfig config = Channels(true, true, true);
+standin::Config ClosingOnSecondMessage() {
+    standin::Config config = Channels(true, true, true);
     config.closeAfter = 2;
     return config;
 }
 
-e2e::StandinConfig EndingByItself(e2e::StandinConfig config) {
+standin::Config EndingByItself(standin::Config config) {
     config.exitAfterMs = 3000;
     return config;
 }

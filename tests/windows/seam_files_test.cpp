@@ -78,7 +78,7 @@ TEST_P(SeamCopy, OverwritesOrFailsWithThePlatformsError) {
     e2e::StartResult holder;
     if (c.destinationHeld || c.destinationRunning) {
         ASSERT_EQ(e2e::PlaceStandin(folder_ + L"installed\\"), 0u);
-        e2e::StandinConfig config;
+        standin::Config config;
         config.mailslot = config.event = config.mapping = false;
         if (c.destinationHeld) config.holdFiles = {L"old.dll"};
         ASSERT_EQ(e2e::WriteStandinConfig(folder_ + L"installed\\", config), 0u);

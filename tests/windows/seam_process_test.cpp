@@ -2,10 +2,10 @@
 
 #include <string>
 
+#include "common/text.h"
 #include "platform/unique_handle.h"
 #include "support/files.h"
 #include "support/standin.h"
-#include "support/text.h"
 #include "support/wait.h"
 
 namespace {
@@ -26,7 +26,7 @@ protected:
 // Started as the service host starts the main application: quoted path, no
 // window, the folder without its trailing backslash, a 104-byte start-up record.
 TEST_F(SeamProcess, StartsTheApplicationWithTheGivenLineAndFolderAndTerminatesIt) {
-    e2e::StandinConfig config;
+    standin::Config config;
     config.ignoreClose = true;
     ASSERT_EQ(e2e::WriteStandinConfig(folder_, config), 0u);
     const std::wstring folderWithoutSlash = folder_.substr(0, folder_.size() - 1);
@@ -57,8 +57,8 @@ TEST_F(SeamProcess, StartsTheApplicationWithTheGivenLineAndFolderAndTerminatesIt
 
     auto run = e2e::FindRun(folder_, info.processId);
     ASSERT_TRUE(run);
-    EXPECT_EQ(run->commandLine, e2e::Narrow(commandLine));
-    EXPECT_EQ(run->cwd, e2e::Narrow(folderWithoutSlash));
+    EXPECT_EQ(run->commandLine, common::Narrow(commandLine));
+    EXPECT_EQ(run->cwd, common::Narrow(folderWithoutSlash));
     EXPECT_FALSE(run->exitCode) << "a terminated process logs no exit";
 }
 

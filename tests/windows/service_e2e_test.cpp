@@ -7,13 +7,13 @@
 
 #include <chrono>
 
+#include "common/owned_handle.h"
+#include "common/text.h"
 #include "support/files.h"
-#include "support/owned_handle.h"
 #include "support/process.h"
 #include "support/registry.h"
 #include "support/services.h"
 #include "support/standin.h"
-#include "support/text.h"
 #include "support/wait.h"
 
 namespace {
@@ -112,8 +112,8 @@ TEST_F(ServiceE2E, RunsTheStandinFromItsFolderAndStopsItWithACloseRequest) {
 
     const auto run = ReadyRun();
     ASSERT_TRUE(run) << "the stand-in did not start";
-    EXPECT_EQ(run->cwd, e2e::Narrow(Folder()));
-    EXPECT_EQ(run->commandLine, e2e::Narrow(CommandLine()));
+    EXPECT_EQ(run->cwd, common::Narrow(Folder()));
+    EXPECT_EQ(run->commandLine, common::Narrow(CommandLine()));
     // Rewritten every second while the child runs.
     EXPECT_TRUE(ProgressReaches(110));
     e2e::DeleteHklmValue(kProductKey, kProgress);
@@ -136,14 +136,14 @@ TEST_F(ServiceE2E, RunsTheStandinFromItsFolderAndStopsItWithACloseRequest) {
 
 TEST_F(ServiceE2E, TerminatesAStandinThatIgnoresTheStopAbout33SecondsLater) {
     ASSERT_EQ(e2e::PlaceStandin(folder_), 0u);
-    e2e::StandinConfig config;
+    standin::Config config;
     config.ignoreClose = true;
     ASSERT_EQ(e2e::WriteStandinConfig(folder_, config), 0u);
     InstallAndStart();
     ASSERT_TRUE(e2e::WaitForServiceState(kService, SERVICE_RUNNING, e2e::kStartBound));
     const auto run = ReadyRun();
     ASSERT_TRUE(run);
-    e2e::OwnedHandle child(::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, run->pid));
+    common::OwnedHandle child(::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, run->pid));
     ASSERT_TRUE(child) << "error " << ::GetLastError();
 
     const auto stoppedAt = steady_clock::now();

@@ -1,7 +1,8 @@
 // Starts updater.exe from an update package, with the package as its working
 // folder, and prints what a person at its dialog sees: each status line as it
 // changes and every message box (answered with OK, so that the run goes on),
-// then how the updater ended. For the demo (scripts/demo.sh).
+// then how the updater ended. For the demo (scripts/demo.sh). The dialog is
+// watched by the end-to-end tests' DialogProbe, so the demo sees what they see.
 //
 //   watch_updater.exe PACKAGE_FOLDER
 //
@@ -14,21 +15,20 @@
 // did not (it is then terminated) or could not be started, 2 on a wrong call.
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <set>
 #include <string>
+#include <vector>
 
+#include "common/text.h"
 #include "support/process.h"
-#include "support/text.h"
-#include "support/windows_ui.h"
+#include "updater/dialog_probe.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kStatusControlId = 1000;  // the updater dialog's status line
-constexpr int kMessageTextId = 0xFFFF;   // a message box's text
 constexpr std::chrono::milliseconds kBound{120000};
 constexpr DWORD kPollMs = 20;
 
@@ -41,40 +41,45 @@ void Print(const std::string& line) {
     std::fflush(stdout);
 }
 
-void PrintAt(Clock::time_point since, const char* what, const std::wstring& text) {
-    std::printf("%6.1f s %s: %s\n", Seconds(since), what, e2e::Narrow(text).c_str());
-    std::fflush(stdout);
-}
-
-// The updater's windows as they are now: the dialog's status line when it
-// changed, and each message box once, which is then answered.
-class Watcher {
+// Prints what the probe has seen since the last call, in the order seen, with
+// times from the updater's start: a status line when it changed (an empty one,
+// read from a window on its way out, is no change), and each message box (the
+// probe answers it).
+class Printer {
 public:
-    Watcher(DWORD pid, Clock::time_point started) : pid_(pid), started_(started) {}
+    Printer(const e2e::DialogProbe& probe, Clock::duration probeStartedAfter)
+        : probe_(probe), offset_(probeStartedAfter) {}
 
-    void Poll() {
-        // Told apart by their controls, not their texts: a window on its way
-        // out answers no text.
-        for (HWND window : e2e::TopLevelWindows(pid_)) {
-            if (e2e::ClassName(window) != L"#32770") continue;
-            if (::GetDlgItem(window, kStatusControlId)) {
-                std::wstring status = e2e::DialogItemText(window, kStatusControlId);
-                if (!status.empty() && status != status_) {
-                    status_ = status;
-                    PrintAt(started_, "status", status);
-                }
-            } else if (::GetDlgItem(window, kMessageTextId) && answered_.insert(window).second) {
-                PrintAt(started_, "message", e2e::MessageBoxText(window));
-                e2e::PressButton(window, IDOK);
-            }
+    void PrintNew() {
+        struct Line {
+            std::chrono::milliseconds at;
+            const char* what;
+            std::wstring text;
+        };
+        std::vector<Line> lines;
+        const auto statuses = probe_.Statuses();
+        for (; statusesDone_ < statuses.size(); ++statusesDone_) {
+            const e2e::Seen& s = statuses[statusesDone_];
+            if (s.text.empty() || s.text == status_) continue;
+            status_ = s.text;
+            lines.push_back({s.at, "status", s.text});
         }
+        const auto messages = probe_.Messages();
+        for (; messagesDone_ < messages.size(); ++messagesDone_)
+            lines.push_back({messages[messagesDone_].at, "message", messages[messagesDone_].text});
+        std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.at < b.at; });
+        for (const auto& line : lines)
+            std::printf("%6.1f s %s: %s\n", std::chrono::duration<double>(offset_ + line.at).count(), line.what,
+                        common::Narrow(line.text).c_str());
+        std::fflush(stdout);
     }
 
 private:
-    const DWORD pid_;
-    const Clock::time_point started_;
+    const e2e::DialogProbe& probe_;
+    const Clock::duration offset_;
+    std::size_t statusesDone_ = 0;
+    std::size_t messagesDone_ = 0;
     std::wstring status_;
-    std::set<HWND> answered_;
 };
 
 }  // namespace
@@ -91,16 +96,19 @@ int wmain(int argc, wchar_t** argv) {
     const Clock::time_point started = Clock::now();
     e2e::StartResult updater = e2e::StartProcess(command, package);
     if (!updater.process) {
-        Print("could not start " + e2e::Narrow(command) + ": error " + std::to_string(updater.error));
+        Print("could not start " + common::Narrow(command) + ": error " + std::to_string(updater.error));
         return 1;
     }
-    Print("started " + e2e::Narrow(command) + " in " + e2e::Narrow(package));
+    Print("started " + common::Narrow(command) + " in " + common::Narrow(package));
 
-    Watcher watcher(updater.process.id(), started);
+    const Clock::duration probeStartedAfter = Clock::now() - started;
+    const e2e::DialogProbe probe(updater.process.id());
+    Printer printer(probe, probeStartedAfter);
     while (updater.process.Running() && Clock::now() - started < kBound) {
-        watcher.Poll();
+        printer.PrintNew();
         ::Sleep(kPollMs);
     }
+    printer.PrintNew();
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.1f", Seconds(started));
     if (const auto code = updater.process.WaitForExit(std::chrono::milliseconds(0))) {

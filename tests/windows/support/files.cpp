@@ -3,7 +3,7 @@
 #include <atomic>
 #include <vector>
 
-#include "support/owned_handle.h"
+#include "common/owned_handle.h"
 
 namespace e2e {
 namespace {
@@ -15,7 +15,7 @@ std::wstring WithSlash(std::wstring folder) {
 
 bool IsDots(const wchar_t* name) { return name[0] == L'.' && (!name[1] || (name[1] == L'.' && !name[2])); }
 
-using OwnedFind = Owned<HANDLE, &::FindClose>;
+using OwnedFind = common::Owned<HANDLE, &::FindClose>;
 
 }  // namespace
 
@@ -85,7 +85,7 @@ DWORD CopyOneFile(const std::wstring& from, const std::wstring& to) {
 }
 
 DWORD WriteWholeFile(const std::wstring& path, const std::string& bytes) {
-    OwnedHandle file(
+    common::OwnedHandle file(
         ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return ::GetLastError();
     DWORD written = 0;
@@ -95,8 +95,9 @@ DWORD WriteWholeFile(const std::wstring& path, const std::string& bytes) {
 }
 
 std::optional<std::string> ReadWholeFile(const std::wstring& path) {
-    OwnedHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    common::OwnedHandle file(::CreateFileW(path.c_str(), GENERIC_READ,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return std::nullopt;
     std::string bytes;
     char buffer[4096];

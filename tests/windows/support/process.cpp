@@ -35,11 +35,15 @@ void RunningProcess::Terminate(UINT exitCode) const {
     ::WaitForSingleObject(process_.get(), 10000);
 }
 
-StartResult StartProcess(const std::wstring& commandLine, const std::wstring& folder, DWORD creationFlags) {
+StartResult StartProcess(const std::wstring& commandLine, const std::wstring& folder, DWORD creationFlags,
+                         const std::wstring& desktop) {
     std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
     line.push_back(L'\0');
+    std::vector<wchar_t> desktopName(desktop.begin(), desktop.end());
+    desktopName.push_back(L'\0');
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
+    startup.lpDesktop = desktop.empty() ? nullptr : desktopName.data();
     PROCESS_INFORMATION info{};
     StartResult result;
     if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, creationFlags, nullptr,
@@ -47,8 +51,8 @@ StartResult StartProcess(const std::wstring& commandLine, const std::wstring& fo
         result.error = ::GetLastError();
         return result;
     }
-    OwnedHandle thread(info.hThread);
-    result.process = RunningProcess(OwnedHandle(info.hProcess), info.dwProcessId);
+    common::OwnedHandle thread(info.hThread);
+    result.process = RunningProcess(common::OwnedHandle(info.hProcess), info.dwProcessId);
     return result;
 }
 

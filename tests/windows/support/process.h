@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "support/owned_handle.h"
+#include "common/owned_handle.h"
 
 namespace e2e {
 
@@ -16,7 +16,7 @@ namespace e2e {
 class RunningProcess {
 public:
     RunningProcess() = default;
-    RunningProcess(OwnedHandle process, DWORD id) : process_(std::move(process)), id_(id) {}
+    RunningProcess(common::OwnedHandle process, DWORD id) : process_(std::move(process)), id_(id) {}
     RunningProcess(RunningProcess&&) = default;
     RunningProcess& operator=(RunningProcess&& other) noexcept;
     ~RunningProcess();
@@ -31,7 +31,7 @@ public:
     void Terminate(UINT exitCode = 99) const;
 
 private:
-    OwnedHandle process_;
+    common::OwnedHandle process_;
     DWORD id_ = 0;
 };
 
@@ -41,8 +41,10 @@ struct StartResult {
 };
 
 // `commandLine` as given (quote the program's path yourself); an empty
-// `folder` inherits the test's current folder.
-StartResult StartProcess(const std::wstring& commandLine, const std::wstring& folder = {}, DWORD creationFlags = 0);
+// `folder` inherits the test's current folder, an empty `desktop` ("station\desktop")
+// the test's desktop.
+StartResult StartProcess(const std::wstring& commandLine, const std::wstring& folder = {}, DWORD creationFlags = 0,
+                         const std::wstring& desktop = {});
 
 struct RunResult {
     DWORD error = 0;                 // the start failed with this error

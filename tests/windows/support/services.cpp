@@ -1,10 +1,12 @@
 #include "support/services.h"
 
-#include "support/owned_handle.h"
+#include "common/owned_handle.h"
 #include "support/wait.h"
 
 namespace e2e {
 namespace {
+
+using OwnedScHandle = common::Owned<SC_HANDLE, &::CloseServiceHandle>;
 
 OwnedScHandle OpenManager() { return OwnedScHandle(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS)); }
 

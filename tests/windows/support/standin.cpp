@@ -4,38 +4,17 @@
 #include <sstream>
 
 #include "support/files.h"
-#include "support/text.h"
 #include "support/wait.h"
 
 namespace e2e {
-namespace {
-
-std::string Flag(bool on) { return on ? "1" : "0"; }
-
-}  // namespace
-
-std::string StandinConfig::Text() const {
-    std::ostringstream text;
-    text << "mailslot=" << Flag(mailslot) << "\n"
-         << "event=" << Flag(event) << "\n"
-         << "mapping=" << Flag(mapping) << "\n"
-         << "max_message=" << maxMessage << "\n"
-         << "close_after=" << closeAfter << "\n"
-         << "ignore_close=" << Flag(ignoreClose) << "\n"
-         << "exit_after_ms=" << exitAfterMs << "\n"
-         << "exit_code=" << exitCode << "\n"
-         << "hold_file_ms=" << holdFileMs << "\n";
-    for (const auto& path : holdFiles) text << "hold_file=" << Narrow(path) << "\n";
-    return text.str();
-}
 
 DWORD PlaceStandin(const std::wstring& folder, StandinBuild build) {
     const wchar_t* source = build == StandinBuild::Current ? L"TarnVosk.exe" : L"TarnVosk-next.exe";
     return CopyOneFile(BinFolder() + source, folder + L"TarnVosk.exe");
 }
 
-DWORD WriteStandinConfig(const std::wstring& folder, const StandinConfig& config) {
-    return WriteWholeFile(folder + standin::kConfigFile, config.Text());
+DWORD WriteStandinConfig(const std::wstring& folder, const standin::Config& config) {
+    return WriteWholeFile(folder + standin::kConfigFile, standin::ConfigText(config));
 }
 
 std::vector<StandinRun> ReadStandinLog(const std::wstring& folder) {

@@ -8,26 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "standin/config.h"
 #include "standin_protocol.h"
 #include "support/process.h"
 
 namespace e2e {
-
-// The stand-in's behaviour; `Text()` is its configuration file.
-struct StandinConfig {
-    bool mailslot = true;
-    bool event = true;
-    bool mapping = true;
-    unsigned maxMessage = 12;
-    unsigned closeAfter = 1;
-    bool ignoreClose = false;
-    unsigned exitAfterMs = 0;
-    unsigned exitCode = 0;
-    std::vector<std::wstring> holdFiles;
-    unsigned holdFileMs = 0;
-
-    std::string Text() const;
-};
 
 // One run of the stand-in, as its log tells it.
 struct StandinRun {
@@ -48,7 +33,7 @@ enum class StandinBuild { Current, Next };
 
 // Copies the stand-in of that build into `folder` as TarnVosk.exe; 0 or the error.
 DWORD PlaceStandin(const std::wstring& folder, StandinBuild build = StandinBuild::Current);
-DWORD WriteStandinConfig(const std::wstring& folder, const StandinConfig& config);
+DWORD WriteStandinConfig(const std::wstring& folder, const standin::Config& config);
 // Every run logged in `folder`, in the order they started; empty without a log.
 std::vector<StandinRun> ReadStandinLog(const std::wstring& folder);
 std::optional<StandinRun> FindRun(const std::wstring& folder, DWORD pid);

@@ -2,20 +2,15 @@
 
 #include <algorithm>
 
-#include "support/text.h"
+#include "common/text.h"
 #include "support/wait.h"
+#include "support/windows_ui.h"
 
 namespace e2e {
 namespace {
 
 constexpr DWORD kPollMs = 2;
 constexpr int kMessageTextId = 0xFFFF;
-
-std::wstring ClassOf(HWND window) {
-    wchar_t name[64] = {};
-    const int n = ::GetClassNameW(window, name, 64);
-    return std::wstring(name, n > 0 ? n : 0);
-}
 
 // The window's own WS_VISIBLE bit: set once a dialog has finished its
 // initialisation, whether or not its desktop can be seen.
@@ -25,7 +20,7 @@ bool Shown(HWND window) { return (::GetWindowLongW(window, GWL_STYLE) & WS_VISIB
 std::wstring BoxText(HWND box) {
     if (HWND text = ::GetDlgItem(box, kMessageTextId)) return StoredWindowText(text);
     for (HWND child = ::GetWindow(box, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
-        if (ClassOf(child) != L"Static") continue;
+        if (ClassName(child) != L"Static") continue;
         std::wstring text = StoredWindowText(child);
         if (!text.empty()) return text;
     }
@@ -43,7 +38,7 @@ BOOL CALLBACK Collect(HWND window, LPARAM param) {
     DWORD owner = 0;
     ::GetWindowThreadProcessId(window, &owner);
     if (found.processId && owner != found.processId) return TRUE;
-    if (ClassOf(window) != L"#32770") return TRUE;
+    if (ClassName(window) != L"#32770") return TRUE;
     const std::wstring caption = StoredWindowText(window);
     if (caption == kUpdaterCaption) found.dialogs.push_back(window);
     else if (caption == kMessageBoxCaption) found.boxes.push_back(window);
@@ -181,8 +176,8 @@ std::string Timeline(const DialogProbe& probe) {
         std::string text;
     };
     std::vector<Line> lines;
-    for (const auto& s : probe.Statuses()) lines.push_back({s.at, "status " + Narrow(s.text)});
-    for (const auto& m : probe.Messages()) lines.push_back({m.at, "message " + Narrow(m.text)});
+    for (const auto& s : probe.Statuses()) lines.push_back({s.at, "status " + common::Narrow(s.text)});
+    for (const auto& m : probe.Messages()) lines.push_back({m.at, "message " + common::Narrow(m.text)});
     std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.at < b.at; });
     std::string timeline;
     for (const auto& line : lines) timeline += std::to_string(line.at.count()) + " ms " + line.text + "\n";

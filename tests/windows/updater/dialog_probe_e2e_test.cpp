@@ -8,7 +8,6 @@
 
 #include "support/files.h"
 #include "support/process.h"
-#include "support/text.h"
 #include "support/wait.h"
 #include "updater/dialog_probe.h"
 #include "updater/window_station.h"

@@ -1,9 +1,9 @@
 #include "updater/update_scene.h"
 
+#include "common/text.h"
 #include "support/files.h"
 #include "support/registry.h"
 #include "support/services.h"
-#include "support/text.h"
 #include "support/wait.h"
 
 namespace e2e {
@@ -29,7 +29,7 @@ DWORD MakeFolders(const std::wstring& root, const std::vector<std::wstring>& fol
 void EndStandins(const std::wstring& installation) {
     for (const auto& run : ReadStandinLog(installation)) {
         if (run.exitCode) continue;
-        OwnedHandle process(
+        common::OwnedHandle process(
             ::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, run.pid));
         if (!process) continue;
         wchar_t image[MAX_PATH * 2] = {};
@@ -63,10 +63,10 @@ const std::vector<std::wstring>& PackageFoldersCreated() {
     return folders;
 }
 
-std::string PackageContent(const std::wstring& path) { return "package " + Narrow(path) + "\n"; }
+std::string PackageContent(const std::wstring& path) { return "package " + common::Narrow(path) + "\n"; }
 
 std::string ExpectedCommandLine(const std::wstring& installation) {
-    return "\"" + Narrow(installation) + "TarnVosk.exe\"";
+    return "\"" + common::Narrow(installation) + "TarnVosk.exe\"";
 }
 
 UpdateScene::UpdateScene()
@@ -85,7 +85,7 @@ UpdateScene::~UpdateScene() {
 DWORD UpdateScene::Prepare(bool appPathWithBackslash) {
     const std::wstring bin = BinFolder();
     if (DWORD e = PlaceStandin(install_, StandinBuild::Current)) return e;
-    if (DWORD e = WriteStandinConfig(install_, StandinConfig{})) return e;
+    if (DWORD e = WriteStandinConfig(install_, standin::Config{})) return e;
     if (DWORD e = CopyOneFile(bin + L"TarnVoskService.exe", install_ + L"TarnVoskService.exe")) return e;
     if (DWORD e = WriteWholeFile(install_ + L"data.bin", "installed data.bin\n")) return e;
     if (DWORD e = WriteWholeFile(install_ + L"keep.txt", "not in the package\n")) return e;

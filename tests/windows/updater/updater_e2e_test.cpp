@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "common/text.h"
 #include "support/files.h"
 #include "support/registry.h"
 #include "support/services.h"
-#include "support/text.h"
 #include "support/wait.h"
 #include "updater/dialog_probe.h"
 #include "updater/update_scene.h"
@@ -38,24 +38,25 @@ std::vector<std::string> DifferencesFromPackage(const UpdateScene& scene, const 
                                                   ? e2e::ReadWholeFile(e2e::BinFolder() + L"TarnVosk-next.exe")
                                                   : e2e::PackageContent(file);
         if (file == locked) expected = "installed data.bin\n";
-        if (e2e::ReadWholeFile(install + file) != expected) differences.push_back("not as expected: " + e2e::Narrow(file));
+        if (e2e::ReadWholeFile(install + file) != expected)
+            differences.push_back("not as expected: " + common::Narrow(file));
     }
     for (const auto& file : e2e::PackageFilesSkipped())
-        if (e2e::Exists(install + file)) differences.push_back("copied: " + e2e::Narrow(file));
+        if (e2e::Exists(install + file)) differences.push_back("copied: " + common::Narrow(file));
     for (const auto& folder : e2e::PackageFoldersCreated())
-        if (!e2e::Exists(install + folder)) differences.push_back("no folder: " + e2e::Narrow(folder));
+        if (!e2e::Exists(install + folder)) differences.push_back("no folder: " + common::Narrow(folder));
     if (e2e::Exists(install + L".cache")) differences.push_back("dot-folder entered");
     if (e2e::ReadWholeFile(install + L"keep.txt") != "not in the package\n") differences.push_back("keep.txt touched");
     return differences;
 }
 
 // The folder the stand-in reports as current: Windows keeps no trailing backslash there.
-std::string AsCurrentFolder(const std::wstring& folder) { return e2e::Narrow(folder.substr(0, folder.size() - 1)); }
+std::string AsCurrentFolder(const std::wstring& folder) { return common::Narrow(folder.substr(0, folder.size() - 1)); }
 
 // Opens a file of the installation without sharing, as a running program might.
-e2e::OwnedHandle Lock(const std::wstring& path) {
-    return e2e::OwnedHandle(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+common::OwnedHandle Lock(const std::wstring& path) {
+    return common::OwnedHandle(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                             FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 // Where to save a picture of the dialog (a Unix path), when one is asked for.
@@ -63,7 +64,7 @@ std::optional<std::string> PictureWanted() {
     wchar_t path[1024] = {};
     const DWORD n = ::GetEnvironmentVariableW(L"TV_DIALOG_SCREENSHOT", path, 1024);
     if (n == 0 || n >= 1024 || !e2e::UnderWine()) return std::nullopt;
-    return e2e::Narrow(std::wstring(path, n));
+    return common::Narrow(std::wstring(path, n));
 }
 
 TEST(UpdaterEndToEnd, InteractiveUpdateStopsTheServiceCopiesAndRestartsTheApplicationOnTheDesktop) {

@@ -1,7 +1,5 @@
 #include "updater/window_station.h"
 
-#include <vector>
-
 namespace e2e {
 
 std::optional<HiddenStation> HiddenStation::Create(const std::wstring& name, DWORD& error) {
@@ -24,23 +22,7 @@ std::optional<HiddenStation> HiddenStation::Create(const std::wstring& name, DWO
 }
 
 StartResult HiddenStation::Start(const std::wstring& commandLine, const std::wstring& folder) const {
-    std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
-    line.push_back(L'\0');
-    std::vector<wchar_t> desktop(path_.begin(), path_.end());
-    desktop.push_back(L'\0');
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.lpDesktop = desktop.data();
-    PROCESS_INFORMATION info{};
-    StartResult result;
-    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                          folder.empty() ? nullptr : folder.c_str(), &startup, &info)) {
-        result.error = ::GetLastError();
-        return result;
-    }
-    OwnedHandle thread(info.hThread);
-    result.process = RunningProcess(OwnedHandle(info.hProcess), info.dwProcessId);
-    return result;
+    return StartProcess(commandLine, folder, 0, path_);
 }
 
 std::optional<DWORD> StationFlags(HWINSTA station) {

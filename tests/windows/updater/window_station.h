@@ -14,13 +14,13 @@
 #include <optional>
 #include <string>
 
-#include "support/owned_handle.h"
+#include "common/owned_handle.h"
 #include "support/process.h"
 
 namespace e2e {
 
-using OwnedStation = Owned<HWINSTA, &::CloseWindowStation>;
-using OwnedDesktop = Owned<HDESK, &::CloseDesktop>;
+using OwnedStation = common::Owned<HWINSTA, &::CloseWindowStation>;
+using OwnedDesktop = common::Owned<HDESK, &::CloseDesktop>;
 
 class HiddenStation {
 public:

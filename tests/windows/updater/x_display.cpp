@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "common/owned_handle.h"
+#include "common/text.h"
 #include "support/files.h"
-#include "support/owned_handle.h"
-#include "support/text.h"
 #include "support/wait.h"
 
 namespace e2e {
@@ -22,7 +22,7 @@ std::optional<std::wstring> UnixPath(const std::wstring& windowsPath) {
     if (!toUnix) return std::nullopt;
     char* converted = toUnix(windowsPath.c_str());
     if (!converted) return std::nullopt;
-    std::wstring path = Widen(converted);
+    std::wstring path = common::Widen(converted);
     ::HeapFree(::GetProcessHeap(), 0, converted);
     return path;
 }
@@ -55,8 +55,8 @@ std::optional<DWORD> RunUnixCommand(const std::wstring& command) {
     if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
         return std::nullopt;
     // Null for a Unix process; closed in case a later Wine hands out real ones.
-    OwnedHandle process(info.hProcess);
-    OwnedHandle thread(info.hThread);
+    common::OwnedHandle process(info.hProcess);
+    common::OwnedHandle thread(info.hThread);
     std::optional<std::string> written;
     WaitUntil([&] { return (written = ReadWholeFile(folder + L"exit-code")).has_value(); },
               std::chrono::milliseconds(kUnixCommandBound));
@@ -102,7 +102,7 @@ DWORD CaptureWindow(HWND window, const std::string& pngPath) {
     const std::wstring geometry = std::to_wstring(rect.right - rect.left) + L"x" + std::to_wstring(rect.bottom - rect.top) +
                                   L"+" + std::to_wstring(rect.left) + L"+" + std::to_wstring(rect.top);
     const auto code = RunUnixCommand(L"/usr/bin/import -display " + display + L" -window root -crop " + geometry +
-                                     L" +repage '" + Widen(pngPath) + L"'");
+                                     L" +repage '" + common::Widen(pngPath) + L"'");
     if (!code) return ERROR_NOT_SUPPORTED;
     return *code;
 }

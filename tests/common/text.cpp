@@ -1,8 +1,8 @@
-#include "support/text.h"
+#include "common/text.h"
 
 #include <windows.h>
 
-namespace e2e {
+namespace common {
 
 std::wstring Widen(const std::string& text) {
     if (text.empty()) return {};
@@ -21,4 +21,4 @@ std::string Narrow(const std::wstring& text) {
     return narrow;
 }
 
-}  // namespace e2e
+}  // namespace common

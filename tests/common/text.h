@@ -3,9 +3,9 @@
 
 #include <string>
 
-namespace e2e {
+namespace common {
 
 std::wstring Widen(const std::string& text);
 std::string Narrow(const std::wstring& text);
 
-}  // namespace e2e
+}  // namespace common

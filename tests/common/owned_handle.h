@@ -1,11 +1,12 @@
-// RAII owners for the handles the end-to-end helpers open.
+// One owner for a handle of a test program (the stand-in, the end-to-end
+// helpers), closed by `Close` when the owner goes.
 #pragma once
 
 #include <windows.h>
 
 #include <utility>
 
-namespace e2e {
+namespace common {
 
 template <typename T, BOOL(WINAPI* Close)(T)>
 class Owned {
@@ -35,6 +36,5 @@ private:
 };
 
 using OwnedHandle = Owned<HANDLE, &::CloseHandle>;
-using OwnedScHandle = Owned<SC_HANDLE, &::CloseServiceHandle>;
 
-}  // namespace e2e
+}  // namespace common
