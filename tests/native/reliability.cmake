@@ -1,0 +1,3 @@
+# Reliability: the programs under floods of controls, crashes, bad input and Cancel at every wait.
+tv_native_test(service_reliability_tests service_stress_test.cpp)
+target_link_libraries(service_reliability_tests PRIVATE service_logic)
