@@ -210,7 +210,8 @@ Handle FindFirstFileW(const Char* pattern, FindData* data) {
         return InvalidHandle();
     };
     auto parts = w.files.Resolve(call.path);
-    if (!parts || parts->empty() || sim::FullLength(*parts) > sim::kLongestPath) return finish(kErrorPathNotFound);
+    if (!parts || parts->empty() || sim::FullLength(*parts) > sim::kLongestPath)
+        return finish(kErrorPathNotFound);
     const String filter = parts->back();
     parts->pop_back();
     const sim::FileNode* folder = w.files.Find(*parts);

@@ -19,10 +19,17 @@ os::String Partial(int copied, int tried) {
     return u"Updated " + sim::Widen(std::to_string(copied)) + u" of " + sim::Widen(std::to_string(tried)) + u" files.";
 }
 
+std::vector<std::uint8_t> OddLength(const os::String& text) {
+    auto bytes = sim::Bytes(text);
+    bytes.push_back(u'x');
+    return bytes;
+}
+
 // A folder of `length` characters under C:\Apps, in parts a file system can hold.
 os::String FolderOfLength(std::size_t length) {
     os::String folder = u"C:\\Apps";
-    while (folder.size() < length) folder += u"\\" + os::String(std::min<std::size_t>(100, length - folder.size() - 1), u'x');
+    while (folder.size() < length)
+        folder += u"\\" + os::String(std::min<std::size_t>(100, length - folder.size() - 1), u'x');
     return folder;
 }
 const os::String k259 = FolderOfLength(259);  // with its NUL, the 520 bytes the updater reads
@@ -61,6 +68,12 @@ std::vector<BadInputCase> Cases() {
         {.name = "app_path_empty", .appPath = Sz(u""), .statuses = kRefused, .messages = {kNoPath}},
         {.name = "app_path_without_nul",
          .appPath = SzWithoutNul(u"C:\\Apps\\Cam"),
+         .statuses = kComplete,
+         .tried = 1,
+         .copied = 1,
+         .changes = appCopied},
+        {.name = "app_path_of_odd_byte_length",  // the half character is left out
+         .appPath = sim::RegValue{os::kRegSz, OddLength(u"C:\\Apps\\Cam")},
          .statuses = kComplete,
          .tried = 1,
          .copied = 1,
@@ -106,7 +119,8 @@ std::vector<BadInputCase> Cases() {
          .statuses = kComplete,
          .tried = 3,
          .copied = 3,
-         .changes = {u"TarnVosk.exe=new", u"empty.dat=", u"data\\empty.bin=", u"logs\\", u"a\\", u"a\\b\\", u"a\\b\\c\\"}},
+         .changes = {u"TarnVosk.exe=new", u"empty.dat=", u"data\\empty.bin=", u"logs\\", u"a\\", u"a\\b\\",
+                     u"a\\b\\c\\"}},
         {.name = "updater_deep_in_a_sub_folder",
          .packageFiles = {{u"tools\\bin\\updater.exe", "pkg"}, {u"tools\\bin\\helper.exe", "pkg"}},
          .statuses = kComplete,
