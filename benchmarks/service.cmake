@@ -4,8 +4,10 @@
 add_executable(service_bench
   ${CMAKE_CURRENT_LIST_DIR}/service/main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/service/cleanup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/service/handle_list.cpp
   ${CMAKE_CURRENT_LIST_DIR}/service/installed_service.cpp
   ${CMAKE_CURRENT_LIST_DIR}/service/latencies.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/service/progress_watch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/service/resources.cpp
   ${CMAKE_CURRENT_LIST_DIR}/service/summary.cpp)
 # The end-to-end support installs services, places the stand-in and reads its log.

@@ -6,6 +6,8 @@
 #include <optional>
 
 #include "common/precise_clock.h"
+#include "progress_watch.h"
+#include "service/progress_trace.h"
 #include "summary.h"
 #include "support/standin.h"
 #include "support/wait.h"
@@ -133,6 +135,9 @@ ExitLatencies MeasureExitLatencies(const InstalledService& service, unsigned run
     config.exitAfterMs = kExitAfterMs;
     if ((result.error = service.Configure(config))) return result;
     QueryCost cost;
+    ProgressWatch progress(result.error);
+    if (result.error) return result;
+    using namespace service::progress;
 
     for (unsigned attempt = 0; result.exitToStopped.size() < runs && attempt < runs + kExtraAttempts; ++attempt) {
         const std::size_t runsBefore = e2e::ReadStandinLog(service.folder()).size();
@@ -160,6 +165,14 @@ ExitLatencies MeasureExitLatencies(const InstalledService& service, unsigned run
         result.exitToStopped.push_back(MillisecondsBetween(*run->exitClock, stopped.seenAt));
         result.exitToHandle.push_back(MillisecondsBetween(*run->exitClock, child.signalledAt));
         result.handleToStopped.push_back(MillisecondsBetween(child.signalledAt, stopped.seenAt));
+        // Notifications may fold steps together: a later step seen means the earlier one was passed.
+        const auto waitEnded = progress.FirstSeen(
+            {kWaitEnded, kChildHandlesClosed, kStoppedReported, kLaunchCycleEnd, kServiceMainReturns, kDispatcherReturned},
+            running.seenAt);
+        const auto stoppedSent =
+            progress.FirstSeen({kStoppedReported, kLaunchCycleEnd, kServiceMainReturns, kDispatcherReturned}, running.seenAt);
+        if (waitEnded) result.handleToWaitEnded.push_back(MillisecondsBetween(child.signalledAt, *waitEnded));
+        if (stoppedSent) result.handleToStoppedSent.push_back(MillisecondsBetween(child.signalledAt, *stoppedSent));
         result.lastQuery.push_back(MillisecondsBetween(stopped.calledAt, stopped.seenAt));
         if (hostGoneAt) result.stoppedToHostGone.push_back(MillisecondsBetween(stopped.seenAt, hostGoneAt));
         Progress(("exit run " + std::to_string(result.exitToStopped.size()) + ": " +
@@ -222,6 +235,10 @@ std::string LatencyTable(const ExitLatencies& exits, const StopLatencies& stops)
                         target) + "\n";
     table += SummaryRow("... child's exit stamp -> its process handle signalled", exits.exitToHandle, "") + "\n";
     table += SummaryRow("... process handle signalled -> STOPPED seen", exits.handleToStopped, "") + "\n";
+    table += SummaryRow("... of which: handle signalled -> host's step 112 (wait ended) seen in the registry",
+                        exits.handleToWaitEnded, "") + "\n";
+    table += SummaryRow("... of which: handle signalled -> host's step 114 (STOPPED sent) seen in the registry",
+                        exits.handleToStoppedSent, "") + "\n";
     table += SummaryRow("... the one query that saw STOPPED (call to return)", exits.lastQuery, "") + "\n";
     table += SummaryRow("STOPPED seen -> service host process ended", exits.stoppedToHostGone, "") + "\n";
     table += SummaryRow("stop control sent -> close message read by the stand-in", stops.stopToMessage, target) + "\n";
@@ -233,7 +250,8 @@ std::string LatencyTable(const ExitLatencies& exits, const StopLatencies& stops)
              std::to_string(exits.discarded) + " discarded: the child ended before RUNNING was seen), " +
              std::to_string(stops.stopToMessage.size()) + " stops. Clock: GetSystemTimePreciseAsFileTime in both " +
              "processes. STOPPED is watched with QueryServiceStatusEx in a tight loop; one query took " +
-             Fixed(exits.meanQueryMs, 3) + " ms on average.\n";
+             Fixed(exits.meanQueryMs, 3) + " ms on average. The host's steps are seen through registry change " +
+             "notifications, a little after they were written: upper bounds of the host's share.\n";
     return table;
 }
 

@@ -18,6 +18,8 @@ struct ExitLatencies {
     std::vector<double> exitToStopped;      // ms: stand-in's exit stamp -> STOPPED seen
     std::vector<double> exitToHandle;       // ms: exit stamp -> its process handle signalled here
     std::vector<double> handleToStopped;    // ms: process handle signalled -> STOPPED seen
+    std::vector<double> handleToWaitEnded;  // ms: process handle signalled -> host's step 112 seen in the registry
+    std::vector<double> handleToStoppedSent;  // ms: process handle signalled -> host's step 114 (STOPPED sent) seen
     std::vector<double> lastQuery;          // ms: the query that saw STOPPED, from call to return
     std::vector<double> stoppedToHostGone;  // ms: STOPPED seen -> the service host's process ended
     double meanQueryMs = 0;                 // one QueryServiceStatusEx of the tight loop

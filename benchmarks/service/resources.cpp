@@ -7,6 +7,7 @@
 
 #include "common/owned_handle.h"
 #include "common/precise_clock.h"
+#include "handle_list.h"
 #include "summary.h"
 
 namespace bench {
@@ -20,50 +21,67 @@ constexpr milliseconds kStateBound{30000};
 constexpr milliseconds kStoppedBound{60000};
 constexpr SIZE_T kCheckBlockBytes = 16 * 1024 * 1024;
 constexpr DWORD kCheckHandles = 64;
+// Handles the platform may open on its own meanwhile.
+constexpr DWORD kHandleSlack = 8;
 
-ResourceSample Sample(HANDLE process) {
+struct FigureName {
+    const char* row;
+    bool memory;
+};
+constexpr FigureName kFigures[kFigureCount] = {
+    {"private memory (PrivateUsage)", true},
+    {"commit charge (PagefileUsage)", true},
+    {"handle count (GetProcessHandleCount)", false},
+    {"handles in the system's handle list", false},
+};
+
+ResourceSample Sample(HANDLE process, DWORD pid) {
     ResourceSample sample;
     PROCESS_MEMORY_COUNTERS_EX counters{};
     counters.cb = sizeof counters;
-    if (::K32GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters))
-        sample.privateBytes = counters.PrivateUsage;
-    else
-        sample.memoryError = ::GetLastError();
+    if (::K32GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters)) {
+        sample[kPrivateUsage].value = static_cast<double>(counters.PrivateUsage);
+        sample[kPagefileUsage].value = static_cast<double>(counters.PagefileUsage);
+    } else {
+        sample[kPrivateUsage].error = sample[kPagefileUsage].error = ::GetLastError();
+    }
     DWORD handles = 0;
-    if (::GetProcessHandleCount(process, &handles)) sample.handles = handles;
-    else sample.handleError = ::GetLastError();
+    if (::GetProcessHandleCount(process, &handles)) sample[kHandleCount].value = handles;
+    else sample[kHandleCount].error = ::GetLastError();
+    DWORD listError = 0;
+    if (const auto listed = ListedHandleCount(pid, listError)) sample[kListedHandles].value = *listed;
+    else sample[kListedHandles].error = listError;
     return sample;
 }
 
-FiguresCheck CheckFigures() {
-    FiguresCheck check;
+std::string Shown(const Reading& reading, bool memory) {
+    if (!reading.value) return "error " + std::to_string(reading.error);
+    return memory ? Fixed(*reading.value / 1024, 0) + " KiB" : Fixed(*reading.value, 0);
+}
+
+std::array<FigureCheck, kFigureCount> CheckFigures() {
     HANDLE self = ::GetCurrentProcess();
-    const ResourceSample before = Sample(self);
-    auto* block = static_cast<unsigned char*>(
-        ::VirtualAlloc(nullptr, kCheckBlockBytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    const DWORD pid = ::GetCurrentProcessId();
+    const ResourceSample before = Sample(self, pid);
+    auto* block =
+        static_cast<unsigned char*>(::VirtualAlloc(nullptr, kCheckBlockBytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
     if (block)
-        for (SIZE_T i = 0; i < kCheckBlockBytes; i += 4096) block[i] = 1;
+        for (SIZE_T i = 0; i < kCheckBlockBytes; i += 4096) block[i] = 1;  // touched: some platforms commit lazily
     std::vector<common::OwnedHandle> events;
     for (DWORD i = 0; i < kCheckHandles; ++i) events.emplace_back(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    const ResourceSample after = Sample(self);
+    const ResourceSample after = Sample(self, pid);
     if (block) ::VirtualFree(block, 0, MEM_RELEASE);
 
-    if (before.privateBytes && after.privateBytes && *before.privateBytes > 0) {
-        const double grown = static_cast<double>(*after.privateBytes) - static_cast<double>(*before.privateBytes);
-        check.memoryFollows = grown >= 0.9 * kCheckBlockBytes;
-        check.detail += "own PrivateUsage grew by " + Fixed(grown / 1024, 0) + " KiB after committing and touching " +
-                        std::to_string(kCheckBlockBytes / 1024) + " KiB";
-    } else {
-        check.detail += "own PrivateUsage not available (error " + std::to_string(before.memoryError) + ")";
+    std::array<FigureCheck, kFigureCount> checks;
+    for (std::size_t f = 0; f < kFigureCount; ++f) {
+        const bool memory = kFigures[f].memory;
+        checks[f].seen = Shown(before[f], memory) + " -> " + Shown(after[f], memory);
+        if (!before[f].value || !after[f].value || !block) continue;
+        const double grown = *after[f].value - *before[f].value;
+        checks[f].follows = memory ? grown >= 0.9 * kCheckBlockBytes
+                                   : grown >= kCheckHandles && grown <= kCheckHandles + kHandleSlack;
     }
-    if (before.handles && after.handles) {
-        check.handlesFollow = *after.handles == *before.handles + kCheckHandles;
-        check.detail += "; own handle count went from " + std::to_string(*before.handles) + " to " +
-                        std::to_string(*after.handles) + " after opening " + std::to_string(kCheckHandles) + " events";
-    } else {
-        check.detail += "; own handle count not available (error " + std::to_string(before.handleError) + ")";
-    }
-    return check;
+    return checks;
 }
 
 // Sleeps until `ms` after `since` on the shared clock.
@@ -72,17 +90,11 @@ void SleepUntil(std::uint64_t since, double ms) {
     if (left > 0) ::Sleep(static_cast<DWORD>(left));
 }
 
-std::string Kib(SIZE_T bytes) { return Fixed(static_cast<double>(bytes) / 1024, 0) + " KiB"; }
-
-std::string SignedDifference(double value, const std::string& unit) {
-    return (value > 0 ? "+" : "") + Fixed(value, 0) + unit;
-}
-
 }  // namespace
 
 ResourceUsage MeasureResourceUsage(const InstalledService& service) {
     ResourceUsage usage;
-    usage.check = CheckFigures();
+    usage.checks = CheckFigures();
     if ((usage.error = service.Configure(standin::Config{}))) return usage;
     if ((usage.error = service.Start())) return usage;
     if (!service.WaitForState(SERVICE_RUNNING, kStateBound, milliseconds(1))) {
@@ -91,21 +103,24 @@ ResourceUsage MeasureResourceUsage(const InstalledService& service) {
     }
     const std::uint64_t runningAt = common::PreciseNow();
     const auto status = service.Query();
-    common::OwnedHandle host(status ? ::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | SYNCHRONIZE, FALSE,
-                                                    status->dwProcessId)
-                                    : nullptr);
+    if (!status) {
+        usage.error = ::GetLastError();
+        return usage;
+    }
+    const DWORD pid = status->dwProcessId;
+    common::OwnedHandle host(::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | SYNCHRONIZE, FALSE, pid));
     if (!host) {
         usage.error = ::GetLastError();
         return usage;
     }
     SleepUntil(runningAt, kEarlyMs);
-    usage.early = Sample(host.get());
+    usage.early = Sample(host.get(), pid);
     std::fprintf(stderr, "service bench: sampled the service host at 5 s, the next sample at 60 s\n");
     SleepUntil(runningAt, kLateMs);
-    usage.late = Sample(host.get());
+    usage.late = Sample(host.get(), pid);
 
     const auto still = service.Query();
-    if (!still || still->dwCurrentState != SERVICE_RUNNING || still->dwProcessId != status->dwProcessId) {
+    if (!still || still->dwCurrentState != SERVICE_RUNNING || still->dwProcessId != pid) {
         usage.error = ERROR_SERVICE_NOT_ACTIVE;  // the samples would not be of one running host
         return usage;
     }
@@ -116,33 +131,33 @@ ResourceUsage MeasureResourceUsage(const InstalledService& service) {
 }
 
 std::string ResourceTable(const ResourceUsage& usage) {
-    auto memory = [&](const ResourceSample& s) {
-        if (!s.privateBytes) return "not available (error " + std::to_string(s.memoryError) + ")";
-        if (!usage.check.memoryFollows) return "not reliable under this platform (" + Kib(*s.privateBytes) + " reported)";
-        return Kib(*s.privateBytes);
-    };
-    auto handles = [&](const ResourceSample& s) {
-        if (!s.handles) return "not available (error " + std::to_string(s.handleError) + ")";
-        if (!usage.check.handlesFollow) return "not reliable under this platform (" + std::to_string(*s.handles) + " reported)";
-        return std::to_string(*s.handles);
-    };
-    std::string memoryDifference = "-";
-    if (usage.early.privateBytes && usage.late.privateBytes && usage.check.memoryFollows)
-        memoryDifference = SignedDifference((static_cast<double>(*usage.late.privateBytes) -
-                                             static_cast<double>(*usage.early.privateBytes)) / 1024, " KiB");
-    std::string handleDifference = "-";
-    if (usage.early.handles && usage.late.handles && usage.check.handlesFollow)
-        handleDifference = SignedDifference(static_cast<double>(*usage.late.handles) - static_cast<double>(*usage.early.handles), "");
-
     std::string table;
     table += "| Service host process, RUNNING | after 5 s | after 60 s | difference |\n";
     table += "|---|---|---|---|\n";
-    table += "| private memory (PrivateUsage) | " + memory(usage.early) + " | " + memory(usage.late) + " | " +
-             memoryDifference + " |\n";
-    table += "| handle count | " + handles(usage.early) + " | " + handles(usage.late) + " | " + handleDifference + " |\n";
-    table += "\n";
-    table += "Figures check on this platform: " + usage.check.detail + ".\n";
-    return table;
+    std::string notes;
+    for (std::size_t f = 0; f < kFigureCount; ++f) {
+        const bool memory = kFigures[f].memory;
+        const Reading& early = usage.early[f];
+        const Reading& late = usage.late[f];
+        table += std::string("| ") + kFigures[f].row + " | ";
+        if (!usage.checks[f].follows) {
+            table += "not available here | not available here | - |\n";
+            notes += std::string("- ") + kFigures[f].row + ": not a real figure on this platform: in this process it read " +
+                     usage.checks[f].seen + " around committing and touching " +
+                     std::to_string(kCheckBlockBytes / 1024) + " KiB and opening " + std::to_string(kCheckHandles) +
+                     " events (the service host read " + Shown(early, memory) + ").\n";
+            continue;
+        }
+        std::string difference = "-";
+        if (early.value && late.value) {
+            const double grown = (*late.value - *early.value) / (memory ? 1024 : 1);
+            difference = (grown > 0 ? "+" : "") + Fixed(grown, 0) + (memory ? " KiB" : "");
+        }
+        table += Shown(early, memory) + " | " + Shown(late, memory) + " | " + difference + " |\n";
+        notes += std::string("- ") + kFigures[f].row + ": follows what a process does here (in this process " +
+                 usage.checks[f].seen + ").\n";
+    }
+    return table + "\n" + notes;
 }
 
 }  // namespace bench
