@@ -154,16 +154,16 @@ ExitLatencies MeasureExitLatencies(const InstalledService& service, unsigned run
         const std::uint64_t hostGoneAt = WaitForHostExit(host.get());
 
         const auto run = e2e::FindRun(service.folder(), child.pid);
-        if (!run || !run->exitClock || !child.signalledAt || run->closedBy != std::optional<std::string>("timer")) {
+        if (!run || !run->leavingClock || !child.signalledAt || run->closedBy != std::optional<std::string>("timer")) {
             result.error = ERROR_INVALID_DATA;  // the stand-in did not end the way this run needs
             return result;
         }
-        if (*run->exitClock <= running.seenAt) {
+        if (*run->leavingClock <= running.seenAt) {
             ++result.discarded;
             continue;
         }
-        result.exitToStopped.push_back(MillisecondsBetween(*run->exitClock, stopped.seenAt));
-        result.exitToHandle.push_back(MillisecondsBetween(*run->exitClock, child.signalledAt));
+        result.exitToStopped.push_back(MillisecondsBetween(*run->leavingClock, stopped.seenAt));
+        result.exitToHandle.push_back(MillisecondsBetween(*run->leavingClock, child.signalledAt));
         result.handleToStopped.push_back(MillisecondsBetween(child.signalledAt, stopped.seenAt));
         // Notifications may fold steps together: a later step seen means the earlier one was passed.
         const auto waitEnded = progress.FirstSeen(
@@ -212,13 +212,13 @@ StopLatencies MeasureStopLatencies(const InstalledService& service, unsigned run
 
         const auto run = e2e::FindRun(service.folder(), ready->pid);
         if (!run || run->messages.empty() || run->messages.front() != standin::kCloseMessageHex ||
-            run->messageClocks.empty() || run->eventClocks.empty() ||
+            run->readClocks.empty() || run->wokenClocks.empty() ||
             run->closedBy != std::optional<std::string>("mailslot")) {
             result.error = ERROR_INVALID_DATA;  // the close request did not arrive as it should
             return result;
         }
-        result.stopToMessage.push_back(MillisecondsBetween(sentAt, run->messageClocks.front()));
-        result.stopToEvent.push_back(MillisecondsBetween(sentAt, run->eventClocks.front()));
+        result.stopToMessage.push_back(MillisecondsBetween(sentAt, run->readClocks.front()));
+        result.stopToEvent.push_back(MillisecondsBetween(sentAt, run->wokenClocks.front()));
         result.stopToReturn.push_back(MillisecondsBetween(sentAt, returnedAt));
         result.stopToStopped.push_back(MillisecondsBetween(sentAt, stopped.seenAt));
         Progress(("stop run " + std::to_string(i + 1) + ": " + Fixed(result.stopToMessage.back()) + " ms").c_str());

@@ -111,7 +111,7 @@ int Run(const char* buildMarker) {
         const auto messages = channels.ReadMessages();
         const std::uint64_t readAt = common::PreciseNow();
         for (const auto& message : messages) {
-            log.Line("clock", Clock("message", readAt));
+            log.Line("clock", Clock("read", readAt));
             log.Line("message", Hex(message.data(), message.size()));
             if (IsCloseMessage(message)) ++closeMessages;
         }
@@ -122,7 +122,7 @@ int Run(const char* buildMarker) {
     while (closedBy.empty()) {
         if (channels.WakeEvent()) {
             if (::WaitForSingleObject(channels.WakeEvent(), kPollMs) == WAIT_OBJECT_0) {
-                log.Line("clock", Clock("event", common::PreciseNow()));
+                log.Line("clock", Clock("woken", common::PreciseNow()));
                 log.Line("event");
                 readAndLogMessages();
             }
@@ -148,7 +148,7 @@ int Run(const char* buildMarker) {
     log.Line("closed_by", closedBy);
     held.Release();
     // The last stamp it takes: only the two lines and the return are left.
-    log.Line("clock", Clock("exit", common::PreciseNow()));
+    log.Line("clock", Clock("leaving", common::PreciseNow()));
     log.Line("exit", std::to_string(config.exitCode));
     return static_cast<int>(config.exitCode);
 }

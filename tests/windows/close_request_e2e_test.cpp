@@ -89,16 +89,16 @@ TEST_P(CloseRequestAgainstStandin, ReachesItThroughTheExpectedChannel) {
 
     // Its clock lines, on the clock read here too: every wake-up and read after the
     // send, before its exit, and its exit before this process saw it gone.
-    EXPECT_EQ(run->messageClocks.size(), run->messages.size());
-    EXPECT_EQ(run->eventClocks.empty(), !c.config.event || c.messages.empty());
-    ASSERT_TRUE(run->exitClock);
-    std::vector<std::uint64_t> stamps = run->eventClocks;
-    stamps.insert(stamps.end(), run->messageClocks.begin(), run->messageClocks.end());
+    EXPECT_EQ(run->readClocks.size(), run->messages.size());
+    EXPECT_EQ(run->wokenClocks.empty(), !c.config.event || c.messages.empty());
+    ASSERT_TRUE(run->leavingClock);
+    std::vector<std::uint64_t> stamps = run->wokenClocks;
+    stamps.insert(stamps.end(), run->readClocks.begin(), run->readClocks.end());
     for (const std::uint64_t at : stamps) {
         EXPECT_GE(at, sentAt);
-        EXPECT_LE(at, *run->exitClock);
+        EXPECT_LE(at, *run->leavingClock);
     }
-    EXPECT_LE(*run->exitClock, exitSeenAt);
+    EXPECT_LE(*run->leavingClock, exitSeenAt);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -25,9 +25,9 @@ void AddClock(StandinRun& run, const std::string& value) {
     std::string what;
     std::uint64_t ticks = 0;
     if (!(words >> what >> ticks)) return;
-    if (what == "event") run.eventClocks.push_back(ticks);
-    else if (what == "message") run.messageClocks.push_back(ticks);
-    else if (what == "exit") run.exitClock = ticks;
+    if (what == "woken") run.wokenClocks.push_back(ticks);
+    else if (what == "read") run.readClocks.push_back(ticks);
+    else if (what == "leaving") run.leavingClock = ticks;
 }
 
 }  // namespace
