@@ -28,10 +28,66 @@ bool Append(wchar_t* path, size_t length, const wchar_t* tail) {
     return true;
 }
 
-void CopyFolder(Walk& walk, size_t sourceLength, size_t destLength) {
+// The calls straight, for the floor.
+struct DirectCalls {
+    HANDLE FindFirst(const wchar_t* pattern, WIN32_FIND_DATAW* found) { return ::FindFirstFileW(pattern, found); }
+    BOOL FindNext(HANDLE find, WIN32_FIND_DATAW* found) { return ::FindNextFileW(find, found); }
+    void EndFind(OwnedFind& find) { find.reset(); }
+    void CreateFolder(const wchar_t* path) { ::CreateDirectoryW(path, nullptr); }  // existing is fine
+    BOOL Copy(const wchar_t* source, const wchar_t* dest, const WIN32_FIND_DATAW&) {
+        return ::CopyFileW(source, dest, FALSE);
+    }
+};
+
+// Everything but the copy.
+struct WalkCalls : DirectCalls {
+    BOOL Copy(const wchar_t*, const wchar_t*, const WIN32_FIND_DATAW&) { return TRUE; }
+};
+
+// The calls with a stopwatch each.
+struct TimedCalls {
+    CallProfile* profile;
+
+    static void Add(CallTally& tally, const Stopwatch& stopwatch) {
+        tally.seconds += stopwatch.Seconds();
+        ++tally.calls;
+    }
+    HANDLE FindFirst(const wchar_t* pattern, WIN32_FIND_DATAW* found) {
+        const Stopwatch stopwatch;
+        const HANDLE find = ::FindFirstFileW(pattern, found);
+        Add(profile->search, stopwatch);
+        return find;
+    }
+    BOOL FindNext(HANDLE find, WIN32_FIND_DATAW* found) {
+        const Stopwatch stopwatch;
+        const BOOL more = ::FindNextFileW(find, found);
+        Add(profile->search, stopwatch);
+        return more;
+    }
+    void EndFind(OwnedFind& find) {
+        const Stopwatch stopwatch;
+        find.reset();
+        Add(profile->search, stopwatch);
+    }
+    void CreateFolder(const wchar_t* path) {
+        const Stopwatch stopwatch;
+        ::CreateDirectoryW(path, nullptr);
+        Add(profile->createFolder, stopwatch);
+    }
+    BOOL Copy(const wchar_t* source, const wchar_t* dest, const WIN32_FIND_DATAW& found) {
+        const bool large = found.nFileSizeHigh != 0 || found.nFileSizeLow >= 1024 * 1024;
+        const Stopwatch stopwatch;
+        const BOOL copied = ::CopyFileW(source, dest, FALSE);
+        Add(large ? profile->copyLarge : profile->copySmall, stopwatch);
+        return copied;
+    }
+};
+
+template <typename Calls>
+void CopyFolder(Walk& walk, Calls& calls, size_t sourceLength, size_t destLength) {
     if (!Append(walk.source, sourceLength, L"*.*")) return;
     WIN32_FIND_DATAW found{};
-    OwnedFind find(::FindFirstFileW(walk.source, &found));
+    OwnedFind find(calls.FindFirst(walk.source, &found));
     if (!find) return;
     do {
         const wchar_t* name = found.cFileName;
@@ -39,32 +95,50 @@ void CopyFolder(Walk& walk, size_t sourceLength, size_t destLength) {
         if (!Append(walk.source, sourceLength, name) || !Append(walk.dest, destLength, name)) continue;
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             if (std::wcscmp(name, L".") == 0 || std::wcscmp(name, L"..") == 0) continue;
-            ::CreateDirectoryW(walk.dest, nullptr);  // existing is fine
+            calls.CreateFolder(walk.dest);
             walk.source[sourceLength + nameLength] = L'\\';
             walk.dest[destLength + nameLength] = L'\\';
-            CopyFolder(walk, sourceLength + nameLength + 1, destLength + nameLength + 1);
+            CopyFolder(walk, calls, sourceLength + nameLength + 1, destLength + nameLength + 1);
             continue;
         }
         ++walk.tried;
-        if (::CopyFileW(walk.source, walk.dest, FALSE)) ++walk.copied;
-    } while (::FindNextFileW(find.get(), &found));
+        if (calls.Copy(walk.source, walk.dest, found)) ++walk.copied;
+    } while (calls.FindNext(find.get(), &found));
+    calls.EndFind(find);
 }
 
-}  // namespace
-
-CopyResult BareCopy(const wchar_t* dest) {
+template <typename Calls>
+CopyResult CopyTree(const wchar_t* dest, Calls& calls) {
     static Walk walk;  // 128 KiB of paths: not on the stack
     walk = {};
     if (!Append(walk.dest, 0, dest) || !Append(walk.dest, std::wcslen(walk.dest), L"\\")) return {};
 
     const Stopwatch stopwatch;
-    CopyFolder(walk, 0, std::wcslen(walk.dest));
+    CopyFolder(walk, calls, 0, std::wcslen(walk.dest));
     CopyResult result;
     result.seconds = stopwatch.Seconds();
     result.filesTried = walk.tried;
     result.filesCopied = walk.copied;
     result.ok = walk.tried == walk.copied;
     return result;
+}
+
+}  // namespace
+
+CopyResult BareCopy(const wchar_t* dest) {
+    DirectCalls calls;
+    return CopyTree(dest, calls);
+}
+
+CopyResult BareWalk(const wchar_t* dest) {
+    WalkCalls calls;
+    return CopyTree(dest, calls);
+}
+
+CopyResult ProfiledBareCopy(const wchar_t* dest, CallProfile* profile) {
+    *profile = {};
+    TimedCalls calls{profile};
+    return CopyTree(dest, calls);
 }
 
 }  // namespace bench

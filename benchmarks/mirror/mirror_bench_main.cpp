@@ -7,6 +7,11 @@
 //   mirror_bench bare PACKAGE DEST           the bare FindFirstFileW/CopyFileW loop, likewise
 //   mirror_bench xcopy PACKAGE DEST          xcopy /E /I /Y PACKAGE DEST
 //   mirror_bench xcopy-start FILE DEST       xcopy /Y /I FILE DEST: what starting xcopy costs
+//   mirror_bench mirror-walk FOLDER DEST     the mirror from FOLDER\vcruntime140\ (the package under
+//                                            a skipped name): its walk alone, nothing copied
+//   mirror_bench bare-walk PACKAGE DEST      the bare loop's walk alone
+//   mirror_bench profile PACKAGE DEST        the bare loop with a stopwatch per call; after the
+//                                            line above, one per kind: <kind> <calls> <seconds>
 #include <windows.h>
 
 #include <cstdio>
@@ -29,6 +34,20 @@ int Report(const bench::CopyResult& result) {
     return result.ok ? 0 : 1;
 }
 
+int ReportProfile(const bench::CopyResult& result, const bench::CallProfile& profile) {
+    const int status = Report(result);
+    const struct {
+        const char* kind;
+        const bench::CallTally& tally;
+    } kinds[] = {{"search", profile.search},
+                 {"create-folder", profile.createFolder},
+                 {"copy-small", profile.copySmall},
+                 {"copy-large", profile.copyLarge}};
+    for (const auto& kind : kinds)
+        std::printf("%s %lu %.6f\n", kind.kind, static_cast<unsigned long>(kind.tally.calls), kind.tally.seconds);
+    return status;
+}
+
 bool EnterPackage(const wchar_t* package) {
     if (::SetCurrentDirectoryW(package)) return true;
     std::fwprintf(stderr, L"mirror_bench: cannot enter %ls (%lu)\n", package, ::GetLastError());
@@ -37,7 +56,8 @@ bool EnterPackage(const wchar_t* package) {
 
 int Usage() {
     std::fwprintf(stderr, L"usage: mirror_bench generate FOLDER VARIANT | mirror|bare|xcopy PACKAGE DEST | "
-                          L"xcopy-start FILE DEST\n");
+                          L"xcopy-start FILE DEST | mirror-walk FOLDER DEST | bare-walk PACKAGE DEST | "
+                          L"profile PACKAGE DEST\n");
     return 2;
 }
 
@@ -56,6 +76,15 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (command == L"mirror") return EnterPackage(argv[2]) ? Report(bench::ShippedMirror(argv[3])) : 1;
     if (command == L"bare") return EnterPackage(argv[2]) ? Report(bench::BareCopy(argv[3])) : 1;
+    if (command == L"mirror-walk")
+        return EnterPackage(argv[2]) ? Report(bench::ShippedMirrorFrom(L"vcruntime140\\", argv[3])) : 1;
+    if (command == L"bare-walk") return EnterPackage(argv[2]) ? Report(bench::BareWalk(argv[3])) : 1;
+    if (command == L"profile") {
+        if (!EnterPackage(argv[2])) return 1;
+        bench::CallProfile profile;
+        const bench::CopyResult result = bench::ProfiledBareCopy(argv[3], &profile);
+        return ReportProfile(result, profile);
+    }
     if (command == L"xcopy") return Report(bench::RunXcopy(L"/E /I /Y " + Quoted(argv[2]) + L" " + Quoted(argv[3])));
     if (command == L"xcopy-start") return Report(bench::RunXcopy(L"/Y /I " + Quoted(argv[2]) + L" " + Quoted(argv[3])));
     return Usage();

@@ -2,8 +2,9 @@
 # Folder-mirror throughput: the updater's MirrorFolder over the real calls,
 # side by side with Wine's xcopy, a bare FindFirstFileW/CopyFileW loop and the
 # host's cp -r, on one generated package, into an empty installation folder
-# and over an older copy. Runs inside the rig (scripts/bench.sh) after the
-# windows preset is built. Prints a Markdown table and notes on stdout,
+# and over an older copy; then, to show where the time goes, the walks alone
+# and the bare loop with a stopwatch per call. Runs inside the rig
+# (scripts/bench.sh) after the windows preset is built. Prints a Markdown table and notes on stdout,
 # progress on stderr; fails only when a tool fails or a copy does not match.
 #
 #   TV_BENCH_MIRROR_ROUNDS=N   rounds (default 5)
@@ -86,7 +87,7 @@ run_tool() {
             ;;
     esac
     diff -rq "$package" "$dest" >/dev/null || fail "$tool ($scenario): the installation does not match the package"
-    echo "$scenario $tool $seconds" >>"$times"
+    echo "$scenario $tool $round $seconds" >>"$times"
     say "  $scenario $tool ${seconds}s"
 }
 
@@ -98,35 +99,71 @@ run_xcopy_start() {
     out=$(windows_tool xcopy-start "$(win "$one")" "$(win "$scratch/one")")
     read -r seconds _ <<<"$out"
     cmp -s "$one" "$scratch/one/$(basename "$one")" || fail "xcopy of one file did not copy it"
-    echo "start xcopy-start $seconds" >>"$times"
+    echo "start xcopy-start $round $seconds" >>"$times"
 }
 
+# The walks alone: the mirror with every file skipped (the package seen under
+# a runtime library's name) against the bare loop without copying, both over
+# the older copy's existing folders. Nothing may change in the installation.
+run_walk() {
+    local tool=$1 out seconds tried
+    case "$tool" in
+        mirror-walk) out=$(windows_tool mirror-walk "$(win "$scratch/walk")" "$(win "$dest")") ;;
+        bare-walk) out=$(windows_tool bare-walk "$(win "$scratch/walk/vcruntime140")" "$(win "$dest")") ;;
+    esac
+    read -r seconds tried _ <<<"$out"
+    if [ "$tool" = mirror-walk ] && [ "$tried" -ne 0 ]; then fail "the mirror tried $tried files under a skipped name"; fi
+    if [ "$tool" = bare-walk ] && [ "$tried" -ne "$files" ]; then fail "the bare walk met $tried of $files files"; fi
+    echo "walk $tool $round $seconds" >>"$times"
+}
+
+# One run of the bare loop with a stopwatch per call: where the time goes.
+run_profile() {
+    local scenario=$1 out
+    prepare "$scenario"
+    out=$(windows_tool profile "$(win "$package")" "$(win "$dest")")
+    diff -rq "$package" "$dest" >/dev/null || fail "profile ($scenario): the installation does not match the package"
+    printf '%s\n' "$out" | awk -v s="$scenario" 'NR == 1 { print s, "total", 1, $1; next } { print s, $1, $2, $3 }' >>"$profile"
+}
+
+# A balanced Latin square of orders: over four rounds every tool takes every
+# place once and follows every other tool once, so no tool always inherits the
+# same predecessor's write-back.
 tools=(mirror bare xcopy cp)
+orders=("0 1 3 2" "1 2 0 3" "2 3 1 0" "3 0 2 1")
 for ((round = 0; round < rounds; round++)); do
     say "round $((round + 1)) of $rounds"
-    order=("${tools[@]:round % 4}" "${tools[@]:0:round % 4}")
+    order=()
+    for i in ${orders[round % 4]}; do order+=("${tools[i]}"); done
     for scenario in empty over; do
         for tool in "${order[@]}"; do run_tool "$scenario" "$tool"; done
     done
     run_xcopy_start
 done
 
-# Median, minimum and maximum of one tool's times in one scenario.
-stats() {
-    awk -v s="$1" -v t="$2" '$1 == s && $2 == t { print $3 }' "$times" | sort -g |
-        awk '{ v[NR] = $1 } END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; print m, v[1], v[NR] }'
-}
-
-{
-    for scenario in empty over; do
-        for tool in "${tools[@]}"; do echo "$scenario $tool $(stats "$scenario" "$tool")"; done
-    done
-    echo "start xcopy-start $(stats start xcopy-start)"
-} >"$scratch/summary"
+say "where the time goes: the walks alone, and the bare loop with a stopwatch per call"
+profile="$scratch/profile"
+: >"$profile"
+mkdir "$scratch/walk"
+ln -s "$package" "$scratch/walk/vcruntime140"
+prepare over
+for ((round = 0; round < rounds; round++)); do
+    if ((round % 2)); then run_walk bare-walk; run_walk mirror-walk; else run_walk mirror-walk; run_walk bare-walk; fi
+done
+diff -rq "$older" "$dest" >/dev/null || fail "a walk changed the installation"
+run_profile empty
+run_profile over
 
 awk -v files="$files" -v bytes="$bytes" -v folders="$folders" -v rounds="$rounds" \
     -v wine="$(wine --version 2>/dev/null | head -n 1)" -v cpus="$(nproc)" '
-    { median[$1, $2] = $3; low[$1, $2] = $4; high[$1, $2] = $5 }
+    function median(list,    n, v, i, j, x) {
+        n = split(list, v, " ")
+        for (i = 2; i <= n; i++) { x = v[i]; for (j = i - 1; j >= 1 && v[j] > x; j--) v[j + 1] = v[j]; v[j + 1] = x }
+        low = v[1]; high = v[n]
+        return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+    }
+    FILENAME == ARGV[1] { runs[$1, $2] = runs[$1, $2] " " $4; at[$1, $2, $3] = $4; next }
+    { calls[$1, $2] = $3; spent[$1, $2] = $4 }
     END {
         mib = bytes / 1048576
         name["mirror"] = "Shipped mirror (`MirrorFolder`, `updater_logic` over `platform`)"
@@ -136,30 +173,54 @@ awk -v files="$files" -v bytes="$bytes" -v folders="$folders" -v rounds="$rounds
         scene["empty"] = "Into an empty folder"
         scene["over"] = "Over an older copy"
         split("mirror bare xcopy cp", order, " ")
+        split("empty over", scenes, " ")
+        for (s = 1; s <= 2; s++)
+            for (i = 1; i <= 4; i++) {
+                key = scenes[s] SUBSEP order[i]
+                m[key] = median(runs[key]); lo[key] = low; hi[key] = high
+            }
         print "| Scenario | Tool | Median (ms) | Min–max (ms) | Files/s | MiB/s | Time ÷ mirror | Time ÷ bare loop |"
         print "|---|---|---:|---:|---:|---:|---:|---:|"
-        for (s = 1; s <= 2; s++) {
-            sc = s == 1 ? "empty" : "over"
+        for (s = 1; s <= 2; s++)
             for (i = 1; i <= 4; i++) {
-                t = order[i]; m = median[sc, t]
-                printf "| %s | %s | %.0f | %.0f–%.0f | %.0f | %.1f | %.2f | %.2f |\n", scene[sc], name[t],
-                    m * 1000, low[sc, t] * 1000, high[sc, t] * 1000, files / m, mib / m,
-                    m / median[sc, "mirror"], m / median[sc, "bare"]
+                sc = scenes[s]; key = sc SUBSEP order[i]
+                printf "| %s | %s | %.0f | %.0f–%.0f | %.0f | %.1f | %.2f | %.2f |\n", scene[sc], name[order[i]],
+                    m[key] * 1000, lo[key] * 1000, hi[key] * 1000, files / m[key], mib / m[key],
+                    m[key] / m[sc, "mirror"], m[key] / m[sc, "bare"]
             }
+        for (s = 1; s <= 2; s++) {
+            sc = scenes[s]; list = ""
+            for (r = 0; r < rounds; r++) list = list " " at[sc, "mirror", r] / at[sc, "bare", r]
+            paired[sc] = median(list)
         }
+        start = median(runs["start", "xcopy-start"])
+        mirrorWalk = median(runs["walk", "mirror-walk"]); bareWalk = median(runs["walk", "bare-walk"])
         print ""
-        printf "Package: %d files (%d of 1–64 KiB, %d of 15–40 MiB), %.1f MiB, in %d folders over 3 levels below its top;", \
-            files, files - 4, 4, mib, folders
+        printf "Package: %d files (%d of 1–64 KiB, 4 of 15–40 MiB), %.1f MiB, in %d folders over 3 levels below its top;", \
+            files, files - 4, mib, folders
         print " generated from fixed seeds; the older copy has the same names with other sizes and content."
-        printf "Method: %d rounds, every tool once per scenario and round, order rotated each round; median per tool and scenario;", rounds
-        print " \"Time ÷\" is a tool’s median time over the shipped mirror’s or the bare loop’s (below 1 = faster)."
-        printf "Shipped mirror ÷ bare loop: %.2f into an empty folder, %.2f over an older copy (target ≤ 1.10);", \
-            median["empty", "mirror"] / median["empty", "bare"], median["over", "mirror"] / median["over", "bare"]
-        printf " xcopy ÷ mirror: %.2f and %.2f (target > 1).\n", \
-            median["empty", "xcopy"] / median["empty", "mirror"], median["over", "xcopy"] / median["over", "mirror"]
+        printf "Method: %d rounds, every tool once per scenario and round, in orders from a balanced Latin square (rotated each round);", rounds
+        print " median per tool and scenario; \"Time ÷\" is a median time over the shipped mirror’s or the bare loop’s (below 1 = faster)."
+        printf "Targets: shipped mirror ÷ bare loop %.2f into an empty folder and %.2f over an older copy (median of the per-round ratios: %.2f and %.2f; target ≤ 1.10);", \
+            m["empty", "mirror"] / m["empty", "bare"], m["over", "mirror"] / m["over", "bare"], paired["empty"], paired["over"]
+        printf " xcopy ÷ mirror %.2f and %.2f (target > 1).\n", \
+            m["empty", "xcopy"] / m["empty", "mirror"], m["over", "xcopy"] / m["over", "mirror"]
+        printf "Where the time goes (the bare loop with a stopwatch per call, one run each, empty / over):"
+        printf " CopyFileW of the %d small files %.0f%% / %.0f%% (%.2f / %.2f ms each), of the large ones %.0f%% / %.0f%%,", \
+            calls["empty", "copy-small"], 100 * spent["empty", "copy-small"] / spent["empty", "total"], \
+            100 * spent["over", "copy-small"] / spent["over", "total"], \
+            1000 * spent["empty", "copy-small"] / calls["empty", "copy-small"], 1000 * spent["over", "copy-small"] / calls["over", "copy-small"], \
+            100 * spent["empty", "copy-large"] / spent["empty", "total"], 100 * spent["over", "copy-large"] / spent["over", "total"]
+        printf " the search %.0f%% / %.0f%%, CreateDirectoryW %.1f%% / %.1f%%.", \
+            100 * spent["empty", "search"] / spent["empty", "total"], 100 * spent["over", "search"] / spent["over", "total"], \
+            100 * spent["empty", "create-folder"] / spent["empty", "total"], 100 * spent["over", "create-folder"] / spent["over", "total"]
+        printf " The walk alone over existing folders, nothing copied (median of %d): the shipped mirror with every file skipped by its rules %.0f ms,", \
+            rounds, mirrorWalk * 1000
+        printf " the bare loop %.0f ms: the mirror’s own strings and rule checks cost about %.1f µs per entry.\n", \
+            bareWalk * 1000, 1e6 * (mirrorWalk - bareWalk) / (files + folders)
         printf "Timing: the Windows tools by QueryPerformanceCounter in mirror_bench.exe, around the mirror call, the loop, and xcopy.exe’s CreateProcessW + wait"
         printf " (so xcopy’s figure includes starting it: a one-file xcopy takes %.0f ms median); cp -r by CLOCK_MONOTONIC from the script, its fork + exec included.\n", \
-            median["start", "xcopy-start"] * 1000
+            start * 1000
         print "Checks: each run starts from a fresh installation folder and ends with diff -r against the package; the mirror and the loop must also have copied every file they tried."
-        printf "Page cache warm, never dropped; writes not synced between runs (write-back of one run can land in the next). Wine’s robocopy is only a stub, so it is no peer. %s, %d CPUs, shared machine.\n", wine, cpus
-    }' "$scratch/summary"
+        printf "Page cache warm, never dropped; writes not synced between runs (write-back of one run can land in a later one). Wine’s robocopy is only a stub, so it is no peer. %s, %d CPUs, shared machine.\n", wine, cpus
+    }' "$times" "$profile"
