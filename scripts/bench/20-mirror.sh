@@ -131,6 +131,14 @@ run_profile() {
 # same predecessor's write-back.
 tools=(mirror bare xcopy cp)
 orders=("0 1 3 2" "1 2 0 3" "2 3 1 0" "3 0 2 1")
+
+# The first runs after the package is written pay for Wine's first start and
+# that write-back; one untimed run of every tool takes that out of round 1.
+say "warming up"
+round=-1
+for tool in "${tools[@]}"; do run_tool empty "$tool"; done
+: >"$times"
+
 for ((round = 0; round < rounds; round++)); do
     say "round $((round + 1)) of $rounds"
     order=()
@@ -199,7 +207,7 @@ awk -v files="$files" -v bytes="$bytes" -v folders="$folders" -v rounds="$rounds
         printf "Package: %d files (%d of 1–64 KiB, 4 of 15–40 MiB), %.1f MiB, in %d folders over 3 levels below its top;", \
             files, files - 4, mib, folders
         print " generated from fixed seeds; the older copy has the same names with other sizes and content."
-        printf "Method: %d rounds, every tool once per scenario and round, in orders from a balanced Latin square (rotated each round);", rounds
+        printf "Method: %d rounds, every tool once per scenario and round, in orders from a balanced Latin square (rotated each round), after one untimed run of each;", rounds
         print " median per tool and scenario; \"Time ÷\" is a median time over the shipped mirror’s or the bare loop’s (below 1 = faster)."
         printf "Targets: shipped mirror ÷ bare loop %.2f into an empty folder and %.2f over an older copy (median of the per-round ratios: %.2f and %.2f; target ≤ 1.10);", \
             m["empty", "mirror"] / m["empty", "bare"], m["over", "mirror"] / m["over", "bare"], paired["empty"], paired["over"]
