@@ -9,6 +9,7 @@ packages=(
     wine wine64                          # running the Windows programs (x64 only)
     xvfb xauth x11-utils xdotool         # a display of their own for Wine
     imagemagick                          # generating the updater's icon
+    perl                                 # a monotonic clock for timing host tools (benchmarks)
 )
 
 missing=()

@@ -1,0 +1,91 @@
+// The folder-mirror benchmark's Windows side. scripts/bench/20-mirror.sh runs it
+// once per step and keeps the figures; each timing command prints one line:
+//   <seconds> <files tried> <files copied>
+//
+//   mirror_bench generate FOLDER VARIANT     writes the package (variant 1) or an older copy (2)
+//   mirror_bench mirror PACKAGE DEST         the updater's MirrorFolder, PACKAGE as working folder
+//   mirror_bench bare PACKAGE DEST           the bare FindFirstFileW/CopyFileW loop, likewise
+//   mirror_bench xcopy PACKAGE DEST          xcopy /E /I /Y PACKAGE DEST
+//   mirror_bench xcopy-start FILE DEST       xcopy /Y /I FILE DEST: what starting xcopy costs
+//   mirror_bench mirror-walk FOLDER DEST     the mirror from FOLDER\vcruntime140\ (the package under
+//                                            a skipped name): its walk alone, nothing copied
+//   mirror_bench bare-walk PACKAGE DEST      the bare loop's walk alone
+//   mirror_bench profile PACKAGE DEST        the bare loop with a stopwatch per call; after the
+//                                            line above, one per kind: <kind> <calls> <seconds>
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+
+#include "bare_copy.h"
+#include "package.h"
+#include "shipped_mirror.h"
+#include "xcopy_run.h"
+
+namespace {
+
+std::wstring Quoted(const wchar_t* path) { return L"\"" + std::wstring(path) + L"\""; }
+
+int Report(const bench::CopyResult& result) {
+    std::printf("%.6f %lu %lu\n", result.seconds, static_cast<unsigned long>(result.filesTried),
+                static_cast<unsigned long>(result.filesCopied));
+    if (!result.ok) std::fwprintf(stderr, L"mirror_bench: the copy failed\n");
+    return result.ok ? 0 : 1;
+}
+
+int ReportProfile(const bench::CopyResult& result, const bench::CallProfile& profile) {
+    const int status = Report(result);
+    const struct {
+        const char* kind;
+        const bench::CallTally& tally;
+    } kinds[] = {{"search", profile.search},
+                 {"create-folder", profile.createFolder},
+                 {"copy-small", profile.copySmall},
+                 {"copy-large", profile.copyLarge}};
+    for (const auto& kind : kinds)
+        std::printf("%s %lu %.6f\n", kind.kind, static_cast<unsigned long>(kind.tally.calls), kind.tally.seconds);
+    return status;
+}
+
+bool EnterPackage(const wchar_t* package) {
+    if (::SetCurrentDirectoryW(package)) return true;
+    std::fwprintf(stderr, L"mirror_bench: cannot enter %ls (%lu)\n", package, ::GetLastError());
+    return false;
+}
+
+int Usage() {
+    std::fwprintf(stderr, L"usage: mirror_bench generate FOLDER VARIANT | mirror|bare|xcopy PACKAGE DEST | "
+                          L"xcopy-start FILE DEST | mirror-walk FOLDER DEST | bare-walk PACKAGE DEST | "
+                          L"profile PACKAGE DEST\n");
+    return 2;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc != 4) return Usage();
+    const std::wstring command = argv[1];
+    if (command == L"generate") {
+        bench::PackageSummary summary;
+        if (!bench::WritePackage(argv[2], static_cast<unsigned>(std::wcstoul(argv[3], nullptr, 10)), &summary))
+            return 1;
+        std::printf("%lu %lu %llu\n", static_cast<unsigned long>(summary.folders),
+                    static_cast<unsigned long>(summary.files), summary.bytes);
+        return 0;
+    }
+    if (command == L"mirror") return EnterPackage(argv[2]) ? Report(bench::ShippedMirror(argv[3])) : 1;
+    if (command == L"bare") return EnterPackage(argv[2]) ? Report(bench::BareCopy(argv[3])) : 1;
+    if (command == L"mirror-walk")
+        return EnterPackage(argv[2]) ? Report(bench::ShippedMirrorFrom(L"vcruntime140\\", argv[3])) : 1;
+    if (command == L"bare-walk") return EnterPackage(argv[2]) ? Report(bench::BareWalk(argv[3])) : 1;
+    if (command == L"profile") {
+        if (!EnterPackage(argv[2])) return 1;
+        bench::CallProfile profile;
+        const bench::CopyResult result = bench::ProfiledBareCopy(argv[3], &profile);
+        return ReportProfile(result, profile);
+    }
+    if (command == L"xcopy") return Report(bench::RunXcopy(L"/E /I /Y " + Quoted(argv[2]) + L" " + Quoted(argv[3])));
+    if (command == L"xcopy-start") return Report(bench::RunXcopy(L"/Y /I " + Quoted(argv[2]) + L" " + Quoted(argv[3])));
+    return Usage();
+}

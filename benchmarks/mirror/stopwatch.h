@@ -1,0 +1,23 @@
+// Elapsed time by the performance counter, the same clock for every tool timed here.
+#pragma once
+
+#include <windows.h>
+
+namespace bench {
+
+class Stopwatch {
+public:
+    Stopwatch() { ::QueryPerformanceCounter(&start_); }
+
+    double Seconds() const {
+        LARGE_INTEGER now{}, frequency{};
+        ::QueryPerformanceCounter(&now);
+        ::QueryPerformanceFrequency(&frequency);
+        return static_cast<double>(now.QuadPart - start_.QuadPart) / static_cast<double>(frequency.QuadPart);
+    }
+
+private:
+    LARGE_INTEGER start_{};
+};
+
+}  // namespace bench
