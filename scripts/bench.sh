@@ -11,9 +11,10 @@ results="$root/build/bench/results.md"
 
 if [ "${1:-}" != "--inside-rig" ]; then
     cd "$root"
-    scripts/setup.sh
+    # Only the tables go to standard output.
+    scripts/setup.sh >&2
     cmake --preset windows >/dev/null
-    cmake --build --preset windows
+    cmake --build --preset windows >&2
     mkdir -p "$root/build/bench"
     exec scripts/rig "$root/build/bench" "$0" --inside-rig
 fi
