@@ -75,7 +75,7 @@ TEST_P(ChildEndE2E, ServiceStopsWithExitCode0AndDoesNotStartItAgain) {
     EXPECT_EQ(RunningStandins(), std::vector<DWORD>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Reliability, ChildEndE2E, ::testing::ValuesIn(kChildEnds),
+INSTANTIATE_TEST_SUITE_P(UnderARunningService, ChildEndE2E, ::testing::ValuesIn(kChildEnds),
                          [](const ::testing::TestParamInfo<ChildEnd>& info) { return info.param.name; });
 
 }  // namespace
