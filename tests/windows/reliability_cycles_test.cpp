@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "common/owned_handle.h"
 #include "reliability_fixture.h"
+#include "support/handle_count.h"
 #include "support/registry.h"
 #include "support/standin.h"
 #include "support/wait.h"
@@ -27,9 +29,11 @@ constexpr const wchar_t* kCyclesSetting = L"TV_RELIABILITY_CYCLES";
 constexpr unsigned kDefaultCycles = 100;
 // The first and the last this many cycles are compared for handle growth.
 constexpr std::size_t kComparedCycles = 10;
-// Counts taken at the same point of each cycle still differ by a handle or two: the
-// host's trace opens a registry key every second and Wine's own threads come and go.
-// A handle left behind per cycle would lift the last cycles by about 90 over the first.
+// Every cycle has a host process of its own, so a handle lost within one run cannot pile
+// up across cycles (the interrogation test counts within one run); this comparison
+// catches a host that starts out heavier the more often the service has been started.
+// Counts taken at the same point of a cycle still differ by a handle or so: the trace
+// opens a registry key every second and Wine's own threads come and go.
 constexpr DWORD kHandleNoise = 3;
 
 // The cycle count from the setting; 0 when the setting is there but no count.
@@ -45,6 +49,23 @@ unsigned CyclesToRun() {
 
 DWORD MaxOf(std::vector<DWORD>::const_iterator from, std::vector<DWORD>::const_iterator to) {
     return *std::max_element(from, to);
+}
+
+// The leak checks mean something only if the count follows real handles.
+TEST(HandleCount, FollowsTheHandlesAProcessOpensAndCloses) {
+    constexpr DWORD kOpened = 10;
+    const DWORD self = ::GetCurrentProcessId();
+    const auto before = e2e::ProcessHandleCount(self);
+    ASSERT_TRUE(before);
+    std::vector<common::OwnedHandle> events;
+    for (DWORD i = 0; i < kOpened; ++i) events.emplace_back(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    const auto opened = e2e::ProcessHandleCount(self);
+    events.clear();
+    const auto closed = e2e::ProcessHandleCount(self);
+    ASSERT_TRUE(opened && closed);
+    // Other threads of the process may open or close one of their own meanwhile.
+    EXPECT_GE(*opened, *before + kOpened);
+    EXPECT_LE(*closed + kOpened, *opened);
 }
 
 class ServiceCycles : public e2e::ReliabilityTest {

@@ -9,7 +9,6 @@
 
 #include "common/owned_handle.h"
 #include "common/text.h"
-#include "support/files.h"
 #include "support/process.h"
 #include "support/registry.h"
 #include "support/service_fixture.h"
