@@ -41,6 +41,11 @@ Dword GetCurrentDirectoryW(Dword size, Char* buffer);
 Dword GetLastError();
 Bool CloseHandle(Handle handle);
 
+// Slim locks between the threads of the process, only ever taken exclusively.
+void AcquireSRWLockExclusive(SrwLock* lock);
+Bool TryAcquireSRWLockExclusive(SrwLock* lock);
+void ReleaseSRWLockExclusive(SrwLock* lock);
+
 // Events (an unnamed one lets one thread of a process wait for another).
 Handle CreateEventW(Bool manualReset, Bool initialState);
 Handle OpenEventW(Dword access, Bool inheritHandle, const Char* name);

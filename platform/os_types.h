@@ -194,4 +194,9 @@ struct UserObjectFlags {
 
 using DlgProc = IntPtr (*)(Hwnd window, Uint message, WParam wParam, LParam lParam);
 
+// Same layout as the platform's SRWLOCK: one pointer, all zero when unlocked.
+struct SrwLock {
+    void* ptr = nullptr;
+};
+
 }  // namespace os

@@ -19,6 +19,7 @@ if [ "${1:-}" != "--inside-rig" ]; then
 fi
 
 : >"$results"
+shopt -s nullglob
 for part in "$root"/scripts/bench/*.sh; do
     echo "== $(basename "$part" .sh)" >&2
     "$part" | tee -a "$results"

@@ -1,24 +1,24 @@
 #include "service/service_main_return.h"
 
-#include <mutex>
+#include "platform/exclusive_lock.h"
 
 namespace service {
 namespace {
 
 // The watch's event as ServiceMain may set it; cleared before the watch closes it.
-std::mutex g_watchLock;
+os::SrwLock g_watchLock;
 os::Handle g_returnedEvent = nullptr;
 
 }  // namespace
 
 ServiceMainReturnWatch::ServiceMainReturnWatch() : returned_(os::CreateEventW(os::kTrue, os::kFalse)) {
-    std::lock_guard lock(g_watchLock);
+    os::ExclusiveLock lock(g_watchLock);
     g_returnedEvent = returned_.get();
 }
 
 ServiceMainReturnWatch::~ServiceMainReturnWatch() {
     // A ServiceMain still running past the wait must not set a handle that is closed (or reused).
-    std::lock_guard lock(g_watchLock);
+    os::ExclusiveLock lock(g_watchLock);
     g_returnedEvent = nullptr;
 }
 
@@ -28,7 +28,7 @@ bool ServiceMainReturnWatch::Wait(os::Dword milliseconds) const {
 }
 
 void SignalServiceMainReturned() {
-    std::lock_guard lock(g_watchLock);
+    os::ExclusiveLock lock(g_watchLock);
     if (g_returnedEvent) os::SetEvent(g_returnedEvent);
 }
 

@@ -1,18 +1,14 @@
 #include "service/status_report.h"
 
 #include <atomic>
-#include <chrono>
-#include <mutex>
-#include <thread>
 
+#include "platform/exclusive_lock.h"
 #include "platform/os.h"
 
 namespace service {
 namespace {
 
-using StatusLock = std::unique_lock<std::mutex>;
-
-std::mutex g_statusLock;  // guards the three below
+os::SrwLock g_statusLock;  // guards the three below
 os::ServiceStatus g_serviceStatus{};
 os::StatusHandle g_statusHandle = nullptr;
 os::Dword g_checkPoint = 1;
@@ -45,18 +41,20 @@ bool NothingReported() { return g_serviceStatus.currentState == 0; }
 // its own that SetServiceStatus(STOPPED) takes as well (Wine's dispatcher does): waiting
 // here for a STOPPED report in progress would hold both threads for ever, and once
 // STOPPED is on its way the handler has nothing left to report.
-bool LockForHandler(StatusLock& lock) {
-    while (!lock.try_lock()) {
-        if (g_stoppedUnderWay) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));  // another report is being sent
+// Holds nothing when the handler has nothing left to report.
+os::ExclusiveLock LockForHandler() {
+    for (;;) {
+        os::ExclusiveLock lock = os::ExclusiveLock::TryAcquire(g_statusLock);
+        if (lock) return Stopped() ? os::ExclusiveLock{} : std::move(lock);
+        if (g_stoppedUnderWay) return {};
+        os::Sleep(1);  // another report is being sent
     }
-    return !Stopped();
 }
 
 }  // namespace
 
 void InitialiseServiceStatus() {
-    std::lock_guard lock(g_statusLock);
+    os::ExclusiveLock lock(g_statusLock);
     g_serviceStatus = {};
     g_statusHandle = nullptr;
     g_checkPoint = 1;
@@ -64,36 +62,36 @@ void InitialiseServiceStatus() {
 }
 
 void ClearServiceStatusRecord() {
-    std::lock_guard lock(g_statusLock);
+    os::ExclusiveLock lock(g_statusLock);
     g_serviceStatus = {};
 }
 
 void SetServiceStatusHandle(os::StatusHandle handle) {
-    std::lock_guard lock(g_statusLock);
+    os::ExclusiveLock lock(g_statusLock);
     g_statusHandle = handle;
 }
 
 os::Bool ReportServiceStatus(os::Dword state, os::Dword win32ExitCode, os::Dword waitHint) {
-    std::lock_guard lock(g_statusLock);
+    os::ExclusiveLock lock(g_statusLock);
     return FillAndSend(state, win32ExitCode, waitHint);
 }
 
 os::Dword CurrentServiceState() {
-    std::lock_guard lock(g_statusLock);
+    os::ExclusiveLock lock(g_statusLock);
     return g_serviceStatus.currentState;
 }
 
 bool ReportStopPendingFromHandler() {
-    StatusLock lock(g_statusLock, std::defer_lock);
-    if (!LockForHandler(lock)) return false;
+    const os::ExclusiveLock lock = LockForHandler();
+    if (!lock) return false;
     FillAndSend(os::kServiceStopPending, 0, 0);  // a refused report changes nothing for the handler
     return true;
 }
 
 bool ReportCurrentStateAgain() {
-    StatusLock lock(g_statusLock, std::defer_lock);
+    const os::ExclusiveLock lock = LockForHandler();
     // State 0 is no service state; re-sending it would only use up a check point.
-    if (!LockForHandler(lock) || NothingReported()) return false;
+    if (!lock || NothingReported()) return false;
     FillAndSend(g_serviceStatus.currentState, 0, 0);  // as above
     return true;
 }

@@ -30,6 +30,14 @@ std::vector<os::String> Normalise(const os::String& path) {
 
 bool Locked(const FileNode& node) { return world().clock.Now() < node.lockedUntil; }
 
+// The full path's length: 3 for a drive ("C:" and its backslash), else the parts joined by backslashes.
+std::size_t FullLength(const std::vector<os::String>& parts) {
+    if (parts.empty()) return 0;
+    std::size_t length = parts[0].size() + (parts.size() == 1 ? 1 : 0);
+    for (std::size_t i = 1; i < parts.size(); ++i) length += 1 + parts[i].size();
+    return length;
+}
+
 }  // namespace
 
 bool UpperLess::operator()(const os::String& a, const os::String& b) const {
@@ -202,7 +210,8 @@ Handle FindFirstFileW(const Char* pattern, FindData* data) {
         return InvalidHandle();
     };
     auto parts = w.files.Resolve(call.path);
-    if (!parts || parts->empty()) return finish(kErrorPathNotFound);
+    if (!parts || parts->empty() || sim::FullLength(*parts) > sim::kLongestPath)
+        return finish(kErrorPathNotFound);
     const String filter = parts->back();
     parts->pop_back();
     const sim::FileNode* folder = w.files.Find(*parts);
@@ -264,6 +273,7 @@ Bool CreateDirectoryW(const Char* path) {
     auto finish = [&](Dword error) { return sim::Finished(w.files, call, error); };
     auto parts = w.files.Resolve(call.path);
     if (!parts) return finish(kErrorPathNotFound);
+    if (sim::FullLength(*parts) > sim::kLongestNewFolder) return finish(kErrorFilenameExcedRange);
     if (w.files.Find(*parts)) return finish(kErrorAlreadyExists);
     sim::Parent parent = sim::ParentOf(w.files, *parts);
     if (!parent.folder) return finish(kErrorPathNotFound);
@@ -287,14 +297,14 @@ Bool CopyFileW(const Char* existingFile, const Char* newFile, Bool failIfExists)
 
     // The source is opened first, then the destination, as the platform does.
     auto from = w.files.Resolve(call.path);
-    if (!from) return finish(kErrorPathNotFound);
+    if (!from || sim::FullLength(*from) > sim::kLongestPath) return finish(kErrorPathNotFound);
     const sim::FileNode* source = w.files.Find(*from);
     if (!source) return finish(sim::ParentOf(w.files, *from).folder ? kErrorFileNotFound : kErrorPathNotFound);
     if (source->directory) return finish(kErrorAccessDenied);
     if (sim::Locked(*source)) return finish(kErrorSharingViolation);
 
     auto to = w.files.Resolve(call.newPath);
-    if (!to) return finish(kErrorPathNotFound);
+    if (!to || sim::FullLength(*to) > sim::kLongestPath) return finish(kErrorPathNotFound);
     sim::Parent parent = sim::ParentOf(w.files, *to);
     if (!parent.folder) return finish(kErrorPathNotFound);
     sim::FileNode* target = w.files.Find(*to);
@@ -324,7 +334,7 @@ Dword GetFileAttributesW(const Char* path) {
     call.at = w.clock.Now();
     Dword result = kInvalidFileAttributes;
     auto parts = w.files.Resolve(call.path);
-    if (!parts) {
+    if (!parts || sim::FullLength(*parts) > sim::kLongestPath) {
         call.error = kErrorPathNotFound;
     } else if (const sim::FileNode* node = w.files.Find(*parts); node && !parts->empty()) {
         result = node->attributes;

@@ -20,6 +20,14 @@ struct UpperLess {
 
 inline constexpr os::Dword kFileAttributeArchive = 0x20;
 
+// Without the long-path opt-in (the updater's manifest has none), a full path must leave
+// room for its NUL in MAX_PATH: longer ones fail with ERROR_PATH_NOT_FOUND. A new folder
+// must also leave room for an 8.3 name below it, else CreateDirectoryW fails with
+// ERROR_FILENAME_EXCED_RANGE. Set-up and inspection know no such limit, as an installer
+// using "\\?\" paths would not.
+inline constexpr std::size_t kLongestPath = os::kMaxPath - 1;            // 259
+inline constexpr std::size_t kLongestNewFolder = os::kMaxPath - 12 - 1;  // 247
+
 struct FileNode {
     os::String name;  // as created: the case is kept, lookups ignore it
     bool directory = false;

@@ -69,6 +69,9 @@ Bool CreateProcessW(const Char* applicationName, Char* commandLine, Bool inherit
     if (script.exitAfter)
         w.clock.Schedule(w.clock.Now() + *script.exitAfter,
                          [process] { sim::world().processes.Exit(process, process->script.exitCode); });
+    if (script.terminatedAfter)
+        w.clock.Schedule(w.clock.Now() + *script.terminatedAfter,
+                         [process] { sim::world().processes.Exit(process, process->script.terminatedWith); });
     processInformation->process = w.handles.Add(sim::Kind::Process, process);
     processInformation->thread =
         w.handles.Add(sim::Kind::Thread, std::make_shared<sim::ThreadObject>(sim::ThreadObject{process}));

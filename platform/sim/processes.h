@@ -17,6 +17,10 @@ struct ChildScript {
     bool honoursClose = true;         // exits closeDelay after a close request reaches it
     Millis closeDelay = 0;
     bool terminable = true;  // TerminateProcess succeeds
+    // Another party (an administrator, a task manager) terminates it this long after its
+    // start with terminatedWith, whatever our own TerminateProcess could do.
+    std::optional<Millis> terminatedAfter;
+    os::Dword terminatedWith = 1;
     // The first wait on its process handle begun this long after its start, or later,
     // fails (WAIT_FAILED); waits before and after it behave as usual.
     std::optional<Millis> oneWaitFailsAfter;

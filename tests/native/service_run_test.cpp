@@ -37,7 +37,8 @@ TEST_P(ServiceRun, LeavesTheWholeProgressSequence) {
     } else {
         EXPECT_EQ(stoppedReports, 0);
     }
-    EXPECT_LE(world().processes.started.size(), 1u) << "the main application is never started again";
+    // One launch per service start, also when the child has crashed or been killed.
+    EXPECT_EQ(world().processes.createCalls, c.stoppedWith ? 1 : 0) << "the main application is never started again";
 }
 
 // Launch at 0 ms, RUNNING at 1000 ms, then one-second time-outs at 2000, 3000, ...
@@ -89,6 +90,22 @@ INSTANTIATE_TEST_SUITE_P(
                     w.processes.nextChild.exitCode = 7;
                 },
                 "0 100 101 102 103 104 106 107 108 109 110x3 112 113 114 117 118 1", 0},
+        RunCase{"child_crashes_while_running",
+                [](sim::World& w) {
+                    w.processes.nextChild.exitAfter = 4500;
+                    w.processes.nextChild.exitCode = 0xC0000005;  // access violation
+                },
+                "0 100 101 102 103 104 106 107 108 109 110x3 112 113 114 117 118 1", 0},
+        RunCase{"child_terminated_by_another_party_while_running",
+                [](sim::World& w) { w.processes.nextChild.terminatedAfter = 4500; },
+                "0 100 101 102 103 104 106 107 108 109 110x3 112 113 114 117 118 1", 0},
+        RunCase{"child_terminated_by_another_party_while_stopping",
+                [](sim::World& w) {
+                    w.dispatcher.ScheduleControl(3500, kStop);
+                    w.processes.nextChild.honoursClose = false;
+                    w.processes.nextChild.terminatedAfter = 10500;
+                },
+                "0 100 101 102 103 104 106 107 108 109 110x3 111x7 112 113 114 117 118 1", 0},
         RunCase{"child_exiting_at_once_still_sees_running_first",
                 [](sim::World& w) { w.processes.nextChild.exitAfter = 0; },
                 "0 100 101 102 103 104 106 107 108 109 112 113 114 117 118 1", 0},

@@ -5,6 +5,11 @@
 
 namespace {
 
+// Full paths of 259 and 260 characters; set-up makes them without the limit.
+const os::String kDest259 = u"C:\\Dest\\" + os::String(259 - 8, u'n');
+const os::String kDest260 = kDest259 + u"n";
+const os::String kSource260 = u"C:\\Pkg\\" + os::String(260 - 7, u's');
+
 class SimFiles : public SimTest {
 protected:
     void SetUp() override {
@@ -17,6 +22,7 @@ protected:
         files.AddFile(u"C:\\Dest\\busy.txt", "busy");
         files.LockFile(u"C:\\Dest\\busy.txt", 5000);
         files.AddFolder(u"C:\\Dest\\folder");
+        files.AddFile(kSource260, "a");
     }
 };
 
@@ -51,7 +57,10 @@ INSTANTIATE_TEST_SUITE_P(
                       CopyCase{"read_only_destination", u"a.txt", u"C:\\Dest\\ro.txt", 5},
                       CopyCase{"destination_in_use", u"a.txt", u"C:\\Dest\\busy.txt", 32},
                       CopyCase{"source_in_use", u"C:\\Dest\\busy.txt", u"C:\\Dest\\new.txt", 32},
-                      CopyCase{"destination_is_a_folder", u"a.txt", u"C:\\Dest\\folder", 5}),
+                      CopyCase{"destination_is_a_folder", u"a.txt", u"C:\\Dest\\folder", 5},
+                      CopyCase{"destination_of_259_characters", u"a.txt", kDest259.c_str(), 0},
+                      CopyCase{"destination_of_260_characters", u"a.txt", kDest260.c_str(), 3},
+                      CopyCase{"source_of_260_characters", kSource260.c_str(), u"C:\\Dest\\new.txt", 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SimFiles, LockEndsAtItsTime) {
@@ -95,6 +104,27 @@ TEST_F(SimFiles, SearchListsDotsFirstThenNamesInUpperCaseOrder) {
     EXPECT_EQ(List(u"sub\\*.*"), (std::vector<os::String>{u".", u"..", u".git", u"A.dll", u"a_", u"b", u"Z", u"_x"}));
     EXPECT_EQ(List(u"C:\\*.*"), (std::vector<os::String>{u"Dest", u"Pkg"})) << "a drive's root has no dots";
     EXPECT_TRUE(List(u"missing\\*.*").empty());
+    EXPECT_EQ(os::GetLastError(), 3u);
+}
+
+// Folders must leave room for an 8.3 name; everything else stops at 259 characters.
+TEST_F(SimFiles, PathsPastTheLimitFailAsWithoutTheLongPathOptIn) {
+    const os::String folder247 = u"C:\\Dest\\" + os::String(247 - 8, u'f');
+    EXPECT_TRUE(os::CreateDirectoryW(folder247.c_str()));
+    EXPECT_FALSE(os::CreateDirectoryW((folder247 + u"g").c_str()));
+    EXPECT_EQ(os::GetLastError(), 206u);
+    EXPECT_FALSE(world().files.Exists(folder247 + u"g"));
+
+    world().files.AddFile(kDest260, "long");
+    EXPECT_EQ(os::GetFileAttributesW(kDest259.c_str()), os::kInvalidFileAttributes);
+    EXPECT_EQ(os::GetLastError(), 2u);
+    EXPECT_EQ(os::GetFileAttributesW(kDest260.c_str()), os::kInvalidFileAttributes);
+    EXPECT_EQ(os::GetLastError(), 3u) << "there, but out of reach";
+
+    const os::String deep = u"C:\\Dest\\" + os::String(248, u'd');  // 256 characters
+    world().files.AddFile(deep + u"\\x", "");
+    EXPECT_EQ(List((deep + u"\\*").c_str()), (std::vector<os::String>{u".", u"..", u"x"}));
+    EXPECT_TRUE(List((deep + u"\\*.*").c_str()).empty()) << "260 characters";
     EXPECT_EQ(os::GetLastError(), 3u);
 }
 

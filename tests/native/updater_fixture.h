@@ -16,6 +16,10 @@
 inline const os::String kPackage = u"C:\\Package\\";
 inline const os::String kAppFolder = u"C:\\Apps\\Cam\\";
 
+// "AppPath4" as the main application writes it, and without its NUL.
+inline sim::RegValue Sz(const os::String& text) { return {os::kRegSz, sim::BytesWithNul(text)}; }
+inline sim::RegValue SzWithoutNul(const os::String& text) { return {os::kRegSz, sim::Bytes(text)}; }
+
 class UpdaterTest : public SimTest {
 protected:
     void SetUp() override {

@@ -8,12 +8,6 @@ const os::Char* const kNoExe = u"TarnVosk EXE not found in current folder.";
 const os::Char* const kNoPath = u"Application path not found--please run the software before attempting to update it.";
 const os::Char* const kNotV5 = u"Version 5 is not installed properly--please use the FULL installer, not this update.";
 
-sim::RegValue Sz(const os::String& text) { return {os::kRegSz, sim::BytesWithNul(text)}; }
-sim::RegValue SzWithoutNul(const os::String& text) { return {os::kRegSz, sim::Bytes(text)}; }
-
-const os::String kLongest = u"C:\\" + os::String(256, u'x');  // 259 characters and the NUL: 520 bytes
-const os::String kFull = u"C:\\" + os::String(257, u'y');     // 260 characters: 520 bytes without a NUL
-
 struct PreflightCase {
     const char* name;
     bool executable = true;
@@ -35,8 +29,6 @@ const PreflightCase kCases[] = {
     Passes("trailing_backslash_not_doubled", Sz(u"C:\\Apps\\Cam\\"), true, u"C:\\Apps\\Cam\\"),
     Passes("text_ends_at_first_nul", {os::kRegSz, sim::BytesWithNul(os::String(u"C:\\Apps\\Cam\0D:\\Other", 20))}, true,
            u"C:\\Apps\\Cam\\"),
-    Passes("longest_path_that_fits", Sz(kLongest), true, kLongest + u"\\"),
-    Passes("buffer_filled_without_nul", SzWithoutNul(kFull), true, kFull + u"\\"),
     Passes("generation_named_in_folder", Sz(u"C:\\Program Files\\Tarn Vosk 5\\"), false,
            u"C:\\Program Files\\Tarn Vosk 5\\"),
     {"executable_is_a_folder", true, true, true, Sz(u"C:\\Apps\\Cam"), true, nullptr, u"C:\\Apps\\Cam\\"},
@@ -45,12 +37,6 @@ const PreflightCase kCases[] = {
     {"install_key_missing", true, false, false, std::nullopt, true, kNoPath},
     {"app_path_checked_before_generation", true, false, false, std::nullopt, false, kNoPath},
     {"app_path_missing", true, false, true, std::nullopt, true, kNoPath},
-    {"app_path_empty", true, false, true, Sz(u""), true, kNoPath},
-    {"app_path_one_character_too_long", true, false, true, Sz(kFull), true, kNoPath},  // 522 bytes with its NUL
-    {"app_path_too_long", true, false, true, Sz(u"C:\\" + os::String(300, u'z')), true, kNoPath},
-    {"app_path_a_number", true, false, true, sim::RegValue{os::kRegDword, {0x43, 0, 0x3A, 0}}, true, kNoPath},
-    {"app_path_unexpanded", true, false, true, sim::RegValue{os::kRegExpandSz, sim::BytesWithNul(u"%ProgramFiles%\\TV")},
-     true, kNoPath},
     {"generation_check_is_case_sensitive", true, false, true, Sz(u"C:\\Program Files\\tarn vosk 5\\"), false, kNotV5},
     {"no_remotes_key_and_other_folder", true, false, true, Sz(u"C:\\Apps\\Cam"), false, kNotV5},
 };

@@ -8,6 +8,7 @@
 
 #include "channels.h"
 #include "common/owned_handle.h"
+#include "common/precise_clock.h"
 #include "common/text.h"
 #include "config.h"
 #include "event_log.h"
@@ -45,6 +46,9 @@ std::string UtcNow() {
 bool IsAbsolute(const std::wstring& path) {
     return (path.size() >= 2 && path[1] == L':') || (!path.empty() && (path[0] == L'\\' || path[0] == L'/'));
 }
+
+// A "clock" line's value: what happened, and when on the clock every process shares.
+std::string Clock(const char* what, std::uint64_t at) { return std::string(what) + " " + std::to_string(at); }
 
 std::string Created(DWORD error) { return error ? "error " + std::to_string(error) : "ok"; }
 
@@ -102,8 +106,12 @@ int Run(const char* buildMarker) {
     log.Line("ready");
 
     unsigned closeMessages = 0;
-    auto logMessages = [&](const std::vector<std::vector<std::uint8_t>>& messages) {
+    // Stamped once the batch is in hand, before any of it is logged.
+    auto readAndLogMessages = [&] {
+        const auto messages = channels.ReadMessages();
+        const std::uint64_t readAt = common::PreciseNow();
         for (const auto& message : messages) {
+            log.Line("clock", Clock("read", readAt));
             log.Line("message", Hex(message.data(), message.size()));
             if (IsCloseMessage(message)) ++closeMessages;
         }
@@ -114,8 +122,9 @@ int Run(const char* buildMarker) {
     while (closedBy.empty()) {
         if (channels.WakeEvent()) {
             if (::WaitForSingleObject(channels.WakeEvent(), kPollMs) == WAIT_OBJECT_0) {
+                log.Line("clock", Clock("woken", common::PreciseNow()));
                 log.Line("event");
-                logMessages(channels.ReadMessages());
+                readAndLogMessages();
             }
         } else {
             ::Sleep(kPollMs);
@@ -131,13 +140,15 @@ int Run(const char* buildMarker) {
     }
 
     // Whatever reached the mailslot unannounced is logged too.
-    logMessages(channels.ReadMessages());
+    readAndLogMessages();
     if (config.mapping) {
         const auto bytes = channels.MappingBytes(kMappingBytesLogged);
         log.Line("mapping_bytes", Hex(bytes.data(), bytes.size()));
     }
     log.Line("closed_by", closedBy);
     held.Release();
+    // The last stamp it takes: only the two lines and the return are left.
+    log.Line("clock", Clock("leaving", common::PreciseNow()));
     log.Line("exit", std::to_string(config.exitCode));
     return static_cast<int>(config.exitCode);
 }

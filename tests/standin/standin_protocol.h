@@ -37,6 +37,15 @@
 //   mapping_bytes <the mapping's first 16 bytes in hex, at the end>
 //   closed_by <mailslot|mapping|timer>
 //   exit <code>                    the last line before it returns that code
+//   clock <woken|read|leaving> <ticks>
+//                                  when something happened, in 100-ns ticks since
+//                                  1601 of GetSystemTimePreciseAsFileTime, the
+//                                  clock every process shares; written just before
+//                                  the line of that happening. woken: the wait on
+//                                  the event returned (before "event"); read: the
+//                                  read of a batch of messages returned (before
+//                                  each of their "message" lines); leaving: the
+//                                  last thing done before the "exit" line
 // A stand-in that was terminated leaves no closed_by and no exit line.
 #pragma once
 

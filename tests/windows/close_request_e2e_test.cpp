@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "common/precise_clock.h"
 #include "shared/close_request.h"
 #include "support/files.h"
 #include "support/standin.h"
@@ -71,18 +72,33 @@ TEST_P(CloseRequestAgainstStandin, ReachesItThroughTheExpectedChannel) {
         ASSERT_TRUE(standin.process) << "the stand-in did not get ready, error " << standin.error;
     }
 
+    const std::uint64_t sentAt = common::PreciseNow();
     std::vector<CloseRequestResult> results;
     for (int i = 0; i < c.calls; ++i) results.push_back(shared::SendCloseRequest());
     EXPECT_EQ(results, c.results);
     if (!c.running) return;
 
     EXPECT_EQ(standin.process.WaitForExit(e2e::kExitBound), kOwnExitCode) << "it should have exited by itself";
+    const std::uint64_t exitSeenAt = common::PreciseNow();
     auto run = e2e::FindRun(folder_, standin.process.id());
     ASSERT_TRUE(run);
     EXPECT_EQ(run->messages, c.messages);
     EXPECT_EQ(run->closedBy.value_or("(none)"), c.closedBy);
     EXPECT_EQ(run->mappingBytes.value_or(""), c.mappingBytes);
     EXPECT_EQ(run->exitCode, kOwnExitCode);
+
+    // Its clock lines, on the clock read here too: every wake-up and read after the
+    // send, before its exit, and its exit before this process saw it gone.
+    EXPECT_EQ(run->readClocks.size(), run->messages.size());
+    EXPECT_EQ(run->wokenClocks.empty(), !c.config.event || c.messages.empty());
+    ASSERT_TRUE(run->leavingClock);
+    std::vector<std::uint64_t> stamps = run->wokenClocks;
+    stamps.insert(stamps.end(), run->readClocks.begin(), run->readClocks.end());
+    for (const std::uint64_t at : stamps) {
+        EXPECT_GE(at, sentAt);
+        EXPECT_LE(at, *run->leavingClock);
+    }
+    EXPECT_LE(*run->leavingClock, exitSeenAt);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -17,6 +17,21 @@ DWORD WriteStandinConfig(const std::wstring& folder, const standin::Config& conf
     return WriteWholeFile(folder + standin::kConfigFile, standin::ConfigText(config));
 }
 
+namespace {
+
+// "<what> <ticks>"; a line cut short is left out.
+void AddClock(StandinRun& run, const std::string& value) {
+    std::istringstream words(value);
+    std::string what;
+    std::uint64_t ticks = 0;
+    if (!(words >> what >> ticks)) return;
+    if (what == "woken") run.wokenClocks.push_back(ticks);
+    else if (what == "read") run.readClocks.push_back(ticks);
+    else if (what == "leaving") run.leavingClock = ticks;
+}
+
+}  // namespace
+
 std::vector<StandinRun> ReadStandinLog(const std::wstring& folder) {
     std::vector<StandinRun> runs;
     std::map<DWORD, std::size_t> byPid;
@@ -49,6 +64,7 @@ std::vector<StandinRun> ReadStandinLog(const std::wstring& folder) {
         else if (key == "mapping_bytes") run.mappingBytes = value;
         else if (key == "closed_by") run.closedBy = value;
         else if (key == "exit") run.exitCode = static_cast<unsigned>(std::stoul(value));
+        else if (key == "clock") AddClock(run, value);
     }
     return runs;
 }

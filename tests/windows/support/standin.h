@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +30,10 @@ struct StandinRun {
     std::optional<std::string> mappingBytes;
     std::optional<std::string> closedBy;
     std::optional<unsigned> exitCode;
+    // Its "clock" lines (ticks of common::PreciseNow), in the order logged.
+    std::vector<std::uint64_t> wokenClocks;  // one per wake-up by the event
+    std::vector<std::uint64_t> readClocks;   // one per entry of `messages`: when it was read
+    std::optional<std::uint64_t> leavingClock;  // just before the exit line
 };
 
 enum class StandinBuild { Current, Next };

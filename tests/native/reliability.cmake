@@ -1,0 +1,5 @@
+# Reliability: the programs under floods of controls, crashes, bad input and Cancel at every wait.
+tv_native_test(service_reliability_tests service_stress_test.cpp)
+target_link_libraries(service_reliability_tests PRIVATE service_logic)
+tv_native_test(updater_reliability_tests updater_bad_input_test.cpp updater_cancel_test.cpp)
+target_link_libraries(updater_reliability_tests PRIVATE updater_logic)
