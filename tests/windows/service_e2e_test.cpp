@@ -9,9 +9,9 @@
 
 #include "common/owned_handle.h"
 #include "common/text.h"
-#include "support/files.h"
 #include "support/process.h"
 #include "support/registry.h"
+#include "support/service_fixture.h"
 #include "support/services.h"
 #include "support/standin.h"
 #include "support/wait.h"
@@ -21,68 +21,16 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
-const std::wstring kService = L"TarnVosk";
-const std::wstring kProductKey = L"SOFTWARE\\Nalvern Software\\Tarn Vosk";
-const std::wstring kProgress = L"serviceProgress";
-const std::wstring kPath = L"servicePath";
-// Stop to termination: 33 one-second time-outs, with room for a slow machine.
-constexpr milliseconds kTerminationBound{90000};
-constexpr milliseconds kDatabaseLockBound{60000};
+using e2e::kPathValue;
+using e2e::kProductKey;
+using e2e::kProgressValue;
+using e2e::kServiceName;
+using e2e::kTerminationBound;
 
-class ServiceE2E : public ::testing::Test {
+class ServiceE2E : public e2e::ServiceFolderTest {
 protected:
-    void SetUp() override {
-        folder_ = e2e::MakeScratchFolder(L"service");
-        ASSERT_EQ(e2e::CopyOneFile(e2e::BinFolder() + L"TarnVoskService.exe", folder_ + L"TarnVoskService.exe"), 0u);
-        // What an earlier run left must not pass for this one's trace.
-        e2e::DeleteHklmValue(kProductKey, kProgress);
-        e2e::DeleteHklmValue(kProductKey, kPath);
-    }
-    void TearDown() override {
-        e2e::RemoveService(kService, kTerminationBound);
-        e2e::RemoveFolder(folder_);
-    }
-
-    // The service folder as the service host sees it: no trailing backslash.
-    std::wstring Folder() const { return folder_.substr(0, folder_.size() - 1); }
-    std::wstring CommandLine() const { return e2e::Quoted(folder_ + L"TarnVosk.exe"); }
-
-    // Installed as "TarnVosk", the name the service host registers under, and started.
-    void InstallAndStart() {
-        ASSERT_EQ(e2e::InstallService(kService, e2e::Quoted(folder_ + L"TarnVoskService.exe")), 0u);
-        // The manager refuses starts while the prefix's own services are still starting.
-        DWORD error = 0;
-        e2e::WaitUntil(
-            [&] { return (error = e2e::StartServiceByName(kService)) != ERROR_SERVICE_DATABASE_LOCKED; },
-            kDatabaseLockBound, milliseconds(250));
-        ASSERT_EQ(error, 0u);
-    }
-
-    // The stand-in's run once it has created its channels.
-    std::optional<e2e::StandinRun> ReadyRun() {
-        std::optional<e2e::StandinRun> run;
-        e2e::WaitUntil(
-            [&] {
-                auto runs = e2e::ReadStandinLog(folder_);
-                if (runs.empty() || !runs.front().ready) return false;
-                run = runs.front();
-                return true;
-            },
-            e2e::kStartBound);
-        return run;
-    }
-
-    bool ProgressReaches(DWORD code) {
-        return e2e::WaitUntil([&] { return e2e::ReadHklmDword(kProductKey, kProgress) == code; }, e2e::kExitBound);
-    }
-
-    DWORD Win32ExitCode() {
-        auto status = e2e::QueryServiceByName(kService);
-        return status ? status->dwWin32ExitCode : ~DWORD{0};
-    }
-
     void ExpectServicePathIsTheCommandLine() {
-        const auto value = e2e::ReadHklmValue(kProductKey, kPath);
+        const auto value = e2e::ReadHklmValue(kProductKey, kPathValue);
         ASSERT_TRUE(value);
         EXPECT_EQ(value->type, static_cast<DWORD>(REG_SZ));
         // Written as 2 x length bytes; the registry itself adds the NUL when the byte after the
@@ -95,17 +43,15 @@ protected:
         std::vector<std::uint8_t> withNul = text;
         withNul.insert(withNul.end(), {0, 0});
         EXPECT_TRUE(value->data == text || value->data == withNul) << value->data.size() << " bytes";
-        EXPECT_EQ(e2e::ReadHklmString(kProductKey, kPath), CommandLine());
+        EXPECT_EQ(e2e::ReadHklmString(kProductKey, kPathValue), CommandLine());
     }
-
-    std::wstring folder_;
 };
 
 TEST_F(ServiceE2E, RunsTheStandinFromItsFolderAndStopsItWithACloseRequest) {
     ASSERT_EQ(e2e::PlaceStandin(folder_), 0u);
     InstallAndStart();
-    ASSERT_TRUE(e2e::WaitForServiceState(kService, SERVICE_RUNNING, e2e::kStartBound));
-    const auto running = e2e::QueryServiceByName(kService);
+    ASSERT_TRUE(e2e::WaitForServiceState(kServiceName, SERVICE_RUNNING, e2e::kStartBound));
+    const auto running = e2e::QueryServiceByName(kServiceName);
     ASSERT_TRUE(running);
     EXPECT_EQ(running->dwControlsAccepted, static_cast<DWORD>(SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN));
     EXPECT_EQ(running->dwCheckPoint, 0u);
@@ -116,13 +62,13 @@ TEST_F(ServiceE2E, RunsTheStandinFromItsFolderAndStopsItWithACloseRequest) {
     EXPECT_EQ(run->commandLine, common::Narrow(CommandLine()));
     // Rewritten every second while the child runs.
     EXPECT_TRUE(ProgressReaches(110));
-    e2e::DeleteHklmValue(kProductKey, kProgress);
+    e2e::DeleteHklmValue(kProductKey, kProgressValue);
     EXPECT_TRUE(ProgressReaches(110));
 
-    const auto stop = e2e::ControlServiceByName(kService, SERVICE_CONTROL_STOP);
+    const auto stop = e2e::ControlServiceByName(kServiceName, SERVICE_CONTROL_STOP);
     EXPECT_EQ(stop.error, 0u);
     EXPECT_EQ(stop.status.dwCurrentState, static_cast<DWORD>(SERVICE_STOP_PENDING));
-    ASSERT_TRUE(e2e::WaitForServiceState(kService, SERVICE_STOPPED, e2e::kExitBound));
+    ASSERT_TRUE(e2e::WaitForServiceState(kServiceName, SERVICE_STOPPED, e2e::kExitBound));
     EXPECT_EQ(Win32ExitCode(), 0u);
 
     const auto closed = e2e::FindRun(folder_, run->pid);
@@ -130,7 +76,7 @@ TEST_F(ServiceE2E, RunsTheStandinFromItsFolderAndStopsItWithACloseRequest) {
     EXPECT_EQ(closed->messages, std::vector<std::string>{standin::kCloseMessageHex});
     EXPECT_EQ(closed->closedBy, std::optional<std::string>("mailslot"));
     EXPECT_EQ(closed->exitCode, std::optional<unsigned>(0));
-    EXPECT_TRUE(ProgressReaches(1)) << "last code: " << e2e::ReadHklmDword(kProductKey, kProgress).value_or(~0u);
+    EXPECT_TRUE(ProgressReaches(1)) << "last code: " << e2e::ReadHklmDword(kProductKey, kProgressValue).value_or(~0u);
     ExpectServicePathIsTheCommandLine();
 }
 
@@ -140,14 +86,14 @@ TEST_F(ServiceE2E, TerminatesAStandinThatIgnoresTheStopAbout33SecondsLater) {
     config.ignoreClose = true;
     ASSERT_EQ(e2e::WriteStandinConfig(folder_, config), 0u);
     InstallAndStart();
-    ASSERT_TRUE(e2e::WaitForServiceState(kService, SERVICE_RUNNING, e2e::kStartBound));
+    ASSERT_TRUE(e2e::WaitForServiceState(kServiceName, SERVICE_RUNNING, e2e::kStartBound));
     const auto run = ReadyRun();
     ASSERT_TRUE(run);
     common::OwnedHandle child(::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, run->pid));
     ASSERT_TRUE(child) << "error " << ::GetLastError();
 
     const auto stoppedAt = steady_clock::now();
-    EXPECT_EQ(e2e::ControlServiceByName(kService, SERVICE_CONTROL_STOP).error, 0u);
+    EXPECT_EQ(e2e::ControlServiceByName(kServiceName, SERVICE_CONTROL_STOP).error, 0u);
     ASSERT_EQ(::WaitForSingleObject(child.get(), static_cast<DWORD>(kTerminationBound.count())), WAIT_OBJECT_0);
     const auto waited = std::chrono::duration_cast<milliseconds>(steady_clock::now() - stoppedAt);
     DWORD exitCode = 0;
@@ -156,7 +102,7 @@ TEST_F(ServiceE2E, TerminatesAStandinThatIgnoresTheStopAbout33SecondsLater) {
     EXPECT_GE(waited.count(), 32000) << "terminated before its 33 one-second time-outs";
     std::printf("[ info ] stand-in terminated %lld ms after the stop\n", static_cast<long long>(waited.count()));
 
-    ASSERT_TRUE(e2e::WaitForServiceState(kService, SERVICE_STOPPED, e2e::kExitBound));
+    ASSERT_TRUE(e2e::WaitForServiceState(kServiceName, SERVICE_STOPPED, e2e::kExitBound));
     EXPECT_EQ(Win32ExitCode(), 0u);
     const auto ended = e2e::FindRun(folder_, run->pid);
     ASSERT_TRUE(ended);
@@ -167,7 +113,7 @@ TEST_F(ServiceE2E, TerminatesAStandinThatIgnoresTheStopAbout33SecondsLater) {
 
 TEST_F(ServiceE2E, WithoutTheMainApplicationStopsWithExitCode2) {
     InstallAndStart();
-    ASSERT_TRUE(e2e::WaitForServiceState(kService, SERVICE_STOPPED, e2e::kExitBound));
+    ASSERT_TRUE(e2e::WaitForServiceState(kServiceName, SERVICE_STOPPED, e2e::kExitBound));
     EXPECT_EQ(Win32ExitCode(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
     EXPECT_TRUE(ProgressReaches(1));
     ExpectServicePathIsTheCommandLine();
@@ -177,8 +123,8 @@ TEST_F(ServiceE2E, StartedByHandFromAConsoleOnlyRecordsThatItCouldNotConnect) {
     const auto result = e2e::RunProcess(e2e::Quoted(folder_ + L"TarnVoskService.exe"), folder_, e2e::kExitBound);
     ASSERT_EQ(result.error, 0u);
     EXPECT_EQ(result.exitCode, std::optional<DWORD>(0));
-    EXPECT_EQ(e2e::ReadHklmDword(kProductKey, kProgress), std::optional<DWORD>(2));
-    EXPECT_FALSE(e2e::ReadHklmValue(kProductKey, kPath)) << "no launch was attempted";
+    EXPECT_EQ(e2e::ReadHklmDword(kProductKey, kProgressValue), std::optional<DWORD>(2));
+    EXPECT_FALSE(e2e::ReadHklmValue(kProductKey, kPathValue)) << "no launch was attempted";
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "support/process.h"
 
+#include <tlhelp32.h>
+
 #include <vector>
 
 namespace e2e {
@@ -62,6 +64,17 @@ RunResult RunProcess(const std::wstring& commandLine, const std::wstring& folder
     result.error = started.error;
     if (started.process) result.exitCode = started.process.WaitForExit(bound);
     return result;
+}
+
+std::vector<DWORD> ProcessIdsNamed(const std::wstring& executable) {
+    std::vector<DWORD> ids;
+    common::OwnedHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot) return ids;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more; more = ::Process32NextW(snapshot.get(), &entry))
+        if (::lstrcmpiW(entry.szExeFile, executable.c_str()) == 0) ids.push_back(entry.th32ProcessID);
+    return ids;
 }
 
 std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }

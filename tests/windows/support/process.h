@@ -6,6 +6,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/owned_handle.h"
 
@@ -53,6 +54,10 @@ struct RunResult {
 
 // Starts the program and waits for it to end.
 RunResult RunProcess(const std::wstring& commandLine, const std::wstring& folder, std::chrono::milliseconds bound);
+
+// The ids of every running process whose executable is named `executable`
+// ("TarnVosk.exe"; compared without regard to case), from a process snapshot.
+std::vector<DWORD> ProcessIdsNamed(const std::wstring& executable);
 
 // The command line that starts `path` with no arguments: the path in double quotes.
 std::wstring Quoted(const std::wstring& path);

@@ -29,6 +29,13 @@ DWORD StartServiceByName(const std::wstring& name) {
     return ::StartServiceW(service.get(), 0, nullptr) ? 0 : ::GetLastError();
 }
 
+DWORD StartServiceWhenUnlocked(const std::wstring& name, std::chrono::milliseconds bound) {
+    DWORD error = 0;
+    WaitUntil([&] { return (error = StartServiceByName(name)) != ERROR_SERVICE_DATABASE_LOCKED; }, bound,
+              std::chrono::milliseconds(250));
+    return error;
+}
+
 ControlResult ControlServiceByName(const std::wstring& name, DWORD control) {
     ControlResult result;
     OwnedScHandle manager = OpenManager();
@@ -52,6 +59,19 @@ std::optional<SERVICE_STATUS> QueryServiceByName(const std::wstring& name) {
     if (!service) return std::nullopt;
     SERVICE_STATUS status{};
     if (!::QueryServiceStatus(service.get(), &status)) return std::nullopt;
+    return status;
+}
+
+std::optional<SERVICE_STATUS_PROCESS> QueryServiceProcessByName(const std::wstring& name) {
+    OwnedScHandle manager = OpenManager();
+    if (!manager) return std::nullopt;
+    OwnedScHandle service(::OpenServiceW(manager.get(), name.c_str(), SERVICE_QUERY_STATUS));
+    if (!service) return std::nullopt;
+    SERVICE_STATUS_PROCESS status{};
+    DWORD needed = 0;
+    if (!::QueryServiceStatusEx(service.get(), SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status),
+                                sizeof status, &needed))
+        return std::nullopt;
     return status;
 }
 

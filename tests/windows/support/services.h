@@ -14,6 +14,9 @@ namespace e2e {
 // Creates an own-process, demand-start service running as LocalSystem; 0 or the error.
 DWORD InstallService(const std::wstring& name, const std::wstring& binaryPath);
 DWORD StartServiceByName(const std::wstring& name);
+// Starts it, retrying within `bound` while the manager refuses starts because the
+// prefix's own services are still starting (ERROR_SERVICE_DATABASE_LOCKED); 0 or the error.
+DWORD StartServiceWhenUnlocked(const std::wstring& name, std::chrono::milliseconds bound);
 
 struct ControlResult {
     DWORD error = 0;           // 0 when ControlService succeeded
@@ -23,6 +26,8 @@ struct ControlResult {
 ControlResult ControlServiceByName(const std::wstring& name, DWORD control);
 
 std::optional<SERVICE_STATUS> QueryServiceByName(const std::wstring& name);
+// The status with the service process's id (QueryServiceStatusEx); the id is 0 while none runs.
+std::optional<SERVICE_STATUS_PROCESS> QueryServiceProcessByName(const std::wstring& name);
 // True once the service reports `state` within `bound`.
 bool WaitForServiceState(const std::wstring& name, DWORD state, std::chrono::milliseconds bound);
 

@@ -75,6 +75,20 @@ std::optional<StandinRun> FindRun(const std::wstring& folder, DWORD pid) {
     return std::nullopt;
 }
 
+std::optional<StandinRun> WaitForReadyRun(const std::wstring& folder, std::size_t index,
+                                          std::chrono::milliseconds bound) {
+    std::optional<StandinRun> ready;
+    WaitUntil(
+        [&] {
+            auto runs = ReadStandinLog(folder);
+            if (runs.size() <= index || !runs[index].ready) return false;
+            ready = runs[index];
+            return true;
+        },
+        bound);
+    return ready;
+}
+
 StartResult StartStandin(const std::wstring& folder) {
     StartResult started = StartProcess(Quoted(folder + L"TarnVosk.exe"), folder);
     if (!started.process) return started;

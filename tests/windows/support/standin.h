@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -42,6 +44,10 @@ DWORD WriteStandinConfig(const std::wstring& folder, const standin::Config& conf
 // Every run logged in `folder`, in the order they started; empty without a log.
 std::vector<StandinRun> ReadStandinLog(const std::wstring& folder);
 std::optional<StandinRun> FindRun(const std::wstring& folder, DWORD pid);
+// The `index`-th run logged in `folder` (0 = the first) once it has logged "ready",
+// waiting up to `bound`; nothing if it did not get that far.
+std::optional<StandinRun> WaitForReadyRun(const std::wstring& folder, std::size_t index,
+                                          std::chrono::milliseconds bound);
 
 // Starts `folder`\TarnVosk.exe with `folder` as its current folder and waits
 // until it has logged "ready"; the process is empty (and `error` set) when not.

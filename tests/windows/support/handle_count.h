@@ -1,0 +1,15 @@
+// How many handles a process holds, as the system counts them.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+
+namespace e2e {
+
+// GetProcessHandleCount where it answers; Wine's answers 0 for every process, so
+// there the entries of the system's handle table owned by `pid` are counted.
+// Nothing when the process cannot be opened or neither way answers.
+std::optional<DWORD> ProcessHandleCount(DWORD pid);
+
+}  // namespace e2e
