@@ -4,7 +4,6 @@
 add_executable(service_bench
   ${CMAKE_CURRENT_LIST_DIR}/service/main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/service/cleanup.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/service/handle_list.cpp
   ${CMAKE_CURRENT_LIST_DIR}/service/installed_service.cpp
   ${CMAKE_CURRENT_LIST_DIR}/service/latencies.cpp
   ${CMAKE_CURRENT_LIST_DIR}/service/progress_watch.cpp

@@ -7,7 +7,7 @@
 
 #include "common/owned_handle.h"
 #include "common/precise_clock.h"
-#include "handle_list.h"
+#include "support/handle_count.h"
 #include "summary.h"
 
 namespace bench {
@@ -48,9 +48,9 @@ ResourceSample Sample(HANDLE process, DWORD pid) {
     DWORD handles = 0;
     if (::GetProcessHandleCount(process, &handles)) sample[kHandleCount].value = handles;
     else sample[kHandleCount].error = ::GetLastError();
-    DWORD listError = 0;
-    if (const auto listed = ListedHandleCount(pid, listError)) sample[kListedHandles].value = *listed;
-    else sample[kListedHandles].error = listError;
+    LONG listFailure = 0;
+    if (const auto listed = e2e::HandlesInSystemTable(pid, &listFailure)) sample[kListedHandles].value = *listed;
+    else sample[kListedHandles].error = static_cast<DWORD>(listFailure);
     return sample;
 }
 

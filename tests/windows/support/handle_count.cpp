@@ -12,6 +12,7 @@ namespace {
 // class keeps it in 16 bits).
 constexpr ULONG kSystemExtendedHandleInformation = 64;
 constexpr LONG kStatusInfoLengthMismatch = static_cast<LONG>(0xC0000004);
+constexpr LONG kStatusProcedureNotFound = static_cast<LONG>(0xC000007A);
 
 struct HandleEntry {
     void* object;
@@ -32,12 +33,17 @@ struct HandleTable {
 
 using QuerySystemInformation = LONG(NTAPI*)(ULONG, void*, ULONG, ULONG*);
 
-std::optional<DWORD> CountInSystemTable(DWORD pid) {
+}  // namespace
+
+std::optional<DWORD> HandlesInSystemTable(DWORD pid, LONG* failure) {
     HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-    if (!ntdll) return std::nullopt;
-    auto query = reinterpret_cast<QuerySystemInformation>(
-        reinterpret_cast<void*>(::GetProcAddress(ntdll, "NtQuerySystemInformation")));
-    if (!query) return std::nullopt;
+    auto query = ntdll ? reinterpret_cast<QuerySystemInformation>(
+                             reinterpret_cast<void*>(::GetProcAddress(ntdll, "NtQuerySystemInformation")))
+                       : nullptr;
+    if (!query) {
+        if (failure) *failure = kStatusProcedureNotFound;
+        return std::nullopt;
+    }
     std::vector<std::uint64_t> buffer(8192);  // 8-byte aligned, grown until the table fits
     LONG status = 0;
     for (;;) {
@@ -47,7 +53,10 @@ std::optional<DWORD> CountInSystemTable(DWORD pid) {
         if (status != kStatusInfoLengthMismatch || buffer.size() > (std::size_t{1} << 24)) break;
         buffer.resize(buffer.size() * 2);
     }
-    if (status != 0) return std::nullopt;
+    if (status != 0) {
+        if (failure) *failure = status;
+        return std::nullopt;
+    }
     const auto* table = reinterpret_cast<const HandleTable*>(buffer.data());
     DWORD count = 0;
     for (ULONG_PTR i = 0; i < table->count; ++i)
@@ -55,15 +64,13 @@ std::optional<DWORD> CountInSystemTable(DWORD pid) {
     return count;
 }
 
-}  // namespace
-
 std::optional<DWORD> ProcessHandleCount(DWORD pid) {
     common::OwnedHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
     if (!process) return std::nullopt;
     DWORD count = 0;
     // A live process always holds some handles: 0 means the call does not really count.
     if (::GetProcessHandleCount(process.get(), &count) && count != 0) return count;
-    return CountInSystemTable(pid);
+    return HandlesInSystemTable(pid);
 }
 
 }  // namespace e2e

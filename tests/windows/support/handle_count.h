@@ -12,4 +12,8 @@ namespace e2e {
 // Nothing when the process cannot be opened or neither way answers.
 std::optional<DWORD> ProcessHandleCount(DWORD pid);
 
+// The entries of the system's handle table owned by `pid` alone; nothing, and
+// the NTSTATUS in `failure` when given, if the table cannot be read.
+std::optional<DWORD> HandlesInSystemTable(DWORD pid, LONG* failure = nullptr);
+
 }  // namespace e2e
