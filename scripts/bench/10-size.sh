@@ -18,6 +18,8 @@ imports() {
     x86_64-w64-mingw32-objdump -p "$1" | awk '/DLL Name:/ { print $3 }' | sort -f | paste -sd ' ' -
 }
 
+echo "### Shipped programs: size and imports"
+echo
 echo "| Program | Bytes | KiB | of which resources | Target | Met | DLL imports |"
 echo "|---|---:|---:|---:|---:|---|---|"
 for entry in "TarnVoskService.exe 64" "updater.exe 384"; do
@@ -33,5 +35,5 @@ for entry in "TarnVoskService.exe 64" "updater.exe 384"; do
         "$name" "$bytes" "$kib" "$rsrc" "$target" "$met" "$(imports "$exe")"
 done
 echo
-echo "Resources: the application manifest, the dialog template and, for the updater, its icon of six sizes."
-echo "No runtime DLL ships beside either program; every import is part of Windows."
+echo "- Resources: the application manifest, the dialog template and, for the updater, its icon of six sizes."
+echo "- No runtime DLL ships beside either program; every import is part of Windows."

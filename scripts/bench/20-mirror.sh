@@ -187,6 +187,8 @@ awk -v files="$files" -v bytes="$bytes" -v folders="$folders" -v rounds="$rounds
                 key = scenes[s] SUBSEP order[i]
                 m[key] = median(runs[key]); lo[key] = low; hi[key] = high
             }
+        print "### Folder mirror under Wine: throughput"
+        print ""
         print "| Scenario | Tool | Median (ms) | Min–max (ms) | Files/s | MiB/s | Time ÷ mirror | Time ÷ bare loop |"
         print "|---|---|---:|---:|---:|---:|---:|---:|"
         for (s = 1; s <= 2; s++)
@@ -204,16 +206,16 @@ awk -v files="$files" -v bytes="$bytes" -v folders="$folders" -v rounds="$rounds
         start = median(runs["start", "xcopy-start"])
         mirrorWalk = median(runs["walk", "mirror-walk"]); bareWalk = median(runs["walk", "bare-walk"])
         print ""
-        printf "Package: %d files (%d of 1–64 KiB, 4 of 15–40 MiB), %.1f MiB, in %d folders over 3 levels below its top;", \
+        printf "- Package: %d files (%d of 1–64 KiB, 4 of 15–40 MiB), %.1f MiB, in %d folders over 3 levels below its top;", \
             files, files - 4, mib, folders
         print " generated from fixed seeds; the older copy has the same names with other sizes and content."
-        printf "Method: %d rounds, every tool once per scenario and round, in orders from a balanced Latin square (rotated each round), after one untimed run of each;", rounds
+        printf "- Method: %d rounds, every tool once per scenario and round, in orders from a balanced Latin square (rotated each round), after one untimed run of each;", rounds
         print " median per tool and scenario; \"Time ÷\" is a median time over the shipped mirror’s or the bare loop’s (below 1 = faster)."
-        printf "Targets: shipped mirror ÷ bare loop %.2f into an empty folder and %.2f over an older copy (median of the per-round ratios: %.2f and %.2f; target ≤ 1.10);", \
+        printf "- Targets: shipped mirror ÷ bare loop %.2f into an empty folder and %.2f over an older copy (median of the per-round ratios: %.2f and %.2f; target ≤ 1.10);", \
             m["empty", "mirror"] / m["empty", "bare"], m["over", "mirror"] / m["over", "bare"], paired["empty"], paired["over"]
         printf " xcopy ÷ mirror %.2f and %.2f (target > 1).\n", \
             m["empty", "xcopy"] / m["empty", "mirror"], m["over", "xcopy"] / m["over", "mirror"]
-        printf "Where the time goes (the bare loop with a stopwatch per call, one run each, empty / over):"
+        printf "- Where the time goes (the bare loop with a stopwatch per call, one run each, empty / over):"
         printf " CopyFileW of the %d small files %.0f%% / %.0f%% (%.2f / %.2f ms each), of the large ones %.0f%% / %.0f%%,", \
             calls["empty", "copy-small"], 100 * spent["empty", "copy-small"] / spent["empty", "total"], \
             100 * spent["over", "copy-small"] / spent["over", "total"], \
@@ -226,9 +228,9 @@ awk -v files="$files" -v bytes="$bytes" -v folders="$folders" -v rounds="$rounds
             rounds, mirrorWalk * 1000
         printf " the bare loop %.0f ms: the mirror’s own strings and rule checks cost about %.1f µs per entry.\n", \
             bareWalk * 1000, 1e6 * (mirrorWalk - bareWalk) / (files + folders)
-        printf "Timing: the Windows tools by QueryPerformanceCounter in mirror_bench.exe, around the mirror call, the loop, and xcopy.exe’s CreateProcessW + wait"
+        printf "- Timing: the Windows tools by QueryPerformanceCounter in mirror_bench.exe, around the mirror call, the loop, and xcopy.exe’s CreateProcessW + wait"
         printf " (so xcopy’s figure includes starting it: a one-file xcopy takes %.0f ms median); cp -r by CLOCK_MONOTONIC from the script, its fork + exec included.\n", \
             start * 1000
-        print "Checks: each run starts from a fresh installation folder and ends with diff -r against the package; the mirror and the loop must also have copied every file they tried."
-        printf "Page cache warm, never dropped; writes not synced between runs (write-back of one run can land in a later one). Wine’s robocopy is only a stub, so it is no peer. %s, %d CPUs, shared machine.\n", wine, cpus
+        print "- Checks: each run starts from a fresh installation folder and ends with diff -r against the package; the mirror and the loop must also have copied every file they tried."
+        printf "- Page cache warm, never dropped; writes not synced between runs (write-back of one run can land in a later one). Wine’s robocopy is only a stub, so it is no peer. %s, %d CPUs, shared machine.\n", wine, cpus
     }' "$times" "$profile"
