@@ -49,14 +49,13 @@ TEST_P(ChildEndE2E, ServiceStopsWithExitCode0AndDoesNotStartItAgain) {
     ASSERT_EQ(e2e::WriteStandinConfig(folder_, end.config), 0u);
     InstallAndStart();
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(e2e::WaitForServiceState(e2e::kServiceName, SERVICE_RUNNING, e2e::kStartBound));
-    const e2e::HostProcess host = OpenHost();
-    ASSERT_TRUE(host.process);
-    const auto run = ReadyRun();
-    ASSERT_TRUE(run);
+    const auto started = WhenRunning();
+    ASSERT_TRUE(started);
+    const e2e::HostProcess& host = started->host;
+    const e2e::StandinRun& run = started->run;
 
     if (end.killedFromOutside) {
-        common::OwnedHandle child(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, run->pid));
+        common::OwnedHandle child(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, run.pid));
         ASSERT_TRUE(child) << "error " << ::GetLastError();
         ASSERT_TRUE(::TerminateProcess(child.get(), kKilledExitCode)) << "error " << ::GetLastError();
         ASSERT_EQ(::WaitForSingleObject(child.get(), static_cast<DWORD>(e2e::kExitBound.count())), WAIT_OBJECT_0);

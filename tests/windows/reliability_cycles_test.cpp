@@ -76,26 +76,16 @@ protected:
         e2e::DeleteHklmValue(e2e::kProductKey, e2e::kProgressValue);
         Start();
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(e2e::WaitForServiceState(e2e::kServiceName, SERVICE_RUNNING, e2e::kStartBound));
-        const e2e::HostProcess host = OpenHost();
-        ASSERT_TRUE(host.process);
-        const auto run = ReadyRun(cycle);
-        ASSERT_TRUE(run) << "the stand-in of this cycle did not start";
+        const auto started = WhenRunning(cycle);
+        ASSERT_TRUE(started);
+        const e2e::HostProcess& host = started->host;
+        const e2e::StandinRun& run = started->run;
         const auto handles = HandleCount(host);
         ASSERT_TRUE(handles);
         handleCounts.push_back(*handles);
 
-        const auto stop = e2e::ControlServiceByName(e2e::kServiceName, SERVICE_CONTROL_STOP);
-        EXPECT_EQ(stop.error, 0u);
-        EXPECT_EQ(stop.status.dwCurrentState, static_cast<DWORD>(SERVICE_STOP_PENDING));
-        ASSERT_TRUE(e2e::WaitForServiceState(e2e::kServiceName, SERVICE_STOPPED, e2e::kExitBound));
-        EXPECT_EQ(Win32ExitCode(), 0u);
-
-        const auto closed = e2e::FindRun(folder_, run->pid);
-        ASSERT_TRUE(closed);
-        EXPECT_EQ(closed->messages, std::vector<std::string>{standin::kCloseMessageHex});
-        EXPECT_EQ(closed->closedBy, std::optional<std::string>("mailslot"));
-        EXPECT_EQ(closed->exitCode, std::optional<unsigned>(0));
+        StopAndExpectTheStandinClosedByRequest(run);
+        if (HasFatalFailure()) return;
 
         ASSERT_TRUE(HostEnds(host)) << "the service host " << host.pid << " outlived its STOPPED report";
         EXPECT_EQ(Progress(), std::optional<DWORD>(1));

@@ -18,6 +18,21 @@ ControlAnswer Answer(const ControlResult& result) {
                          result.status.dwWin32ExitCode};
 }
 
+std::optional<RunningService> ReliabilityTest::WhenRunning(std::size_t index) {
+    if (!WaitForServiceState(kServiceName, SERVICE_RUNNING, kStartBound)) {
+        ADD_FAILURE() << "the service did not reach RUNNING";
+        return std::nullopt;
+    }
+    HostProcess host = OpenHost();
+    if (!host.process) return std::nullopt;
+    auto run = ReadyRun(index);
+    if (!run) {
+        ADD_FAILURE() << "stand-in run " << index << " did not get ready";
+        return std::nullopt;
+    }
+    return RunningService{std::move(host), std::move(*run)};
+}
+
 HostProcess ReliabilityTest::OpenHost() {
     HostProcess host;
     const auto status = QueryServiceProcessByName(kServiceName);

@@ -31,8 +31,17 @@ struct HostProcess {
     common::OwnedHandle process;
 };
 
+// A started service once it runs: its host process and the stand-in's run.
+struct RunningService {
+    HostProcess host;
+    StandinRun run;
+};
+
 class ReliabilityTest : public ServiceFolderTest {
 protected:
+    // Waits for RUNNING after a start, then for the `index`-th stand-in run to be
+    // ready; nothing (with a failure) when either does not come.
+    std::optional<RunningService> WhenRunning(std::size_t index = 0);
     // The running service's host process; empty (with a failure) when there is none.
     HostProcess OpenHost();
     // Its handle count now, with a failure when it cannot be read.

@@ -47,11 +47,10 @@ TEST_F(InterrogationE2E, RunningAnswersRunningPendingStopCountsOnAndStoppedRefus
     ASSERT_EQ(e2e::WriteStandinConfig(folder_, config), 0u);
     InstallAndStart();
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(e2e::WaitForServiceState(e2e::kServiceName, SERVICE_RUNNING, e2e::kStartBound));
-    const e2e::HostProcess host = OpenHost();
-    ASSERT_TRUE(host.process);
-    const auto run = ReadyRun();
-    ASSERT_TRUE(run);
+    const auto started = WhenRunning();
+    ASSERT_TRUE(started);
+    const e2e::HostProcess& host = started->host;
+    const e2e::StandinRun& run = started->run;
     const auto handlesBefore = HandleCount(host);
     ASSERT_TRUE(handlesBefore);
 
@@ -113,7 +112,7 @@ TEST_F(InterrogationE2E, RunningAnswersRunningPendingStopCountsOnAndStoppedRefus
     EXPECT_EQ(final->dwWin32ExitCode, 0u);
     EXPECT_EQ(final->dwCheckPoint, 0u);
 
-    const auto ended = e2e::FindRun(folder_, run->pid);
+    const auto ended = e2e::FindRun(folder_, run.pid);
     ASSERT_TRUE(ended);
     EXPECT_EQ(ended->messages, std::vector<std::string>{standin::kCloseMessageHex}) << "the close request it ignored";
     EXPECT_EQ(ended->closedBy, std::optional<std::string>("timer"));

@@ -65,17 +65,8 @@ TEST_F(ServiceE2E, RunsTheStandinFromItsFolderAndStopsItWithACloseRequest) {
     e2e::DeleteHklmValue(kProductKey, kProgressValue);
     EXPECT_TRUE(ProgressReaches(110));
 
-    const auto stop = e2e::ControlServiceByName(kServiceName, SERVICE_CONTROL_STOP);
-    EXPECT_EQ(stop.error, 0u);
-    EXPECT_EQ(stop.status.dwCurrentState, static_cast<DWORD>(SERVICE_STOP_PENDING));
-    ASSERT_TRUE(e2e::WaitForServiceState(kServiceName, SERVICE_STOPPED, e2e::kExitBound));
-    EXPECT_EQ(Win32ExitCode(), 0u);
-
-    const auto closed = e2e::FindRun(folder_, run->pid);
-    ASSERT_TRUE(closed);
-    EXPECT_EQ(closed->messages, std::vector<std::string>{standin::kCloseMessageHex});
-    EXPECT_EQ(closed->closedBy, std::optional<std::string>("mailslot"));
-    EXPECT_EQ(closed->exitCode, std::optional<unsigned>(0));
+    StopAndExpectTheStandinClosedByRequest(*run);
+    if (HasFatalFailure()) return;
     EXPECT_TRUE(ProgressReaches(1)) << "last code: " << e2e::ReadHklmDword(kProductKey, kProgressValue).value_or(~0u);
     ExpectServicePathIsTheCommandLine();
 }

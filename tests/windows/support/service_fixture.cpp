@@ -32,6 +32,20 @@ void ServiceFolderTest::InstallAndStart() {
     Start();
 }
 
+void ServiceFolderTest::StopAndExpectTheStandinClosedByRequest(const StandinRun& run) {
+    const auto stop = ControlServiceByName(kServiceName, SERVICE_CONTROL_STOP);
+    EXPECT_EQ(stop.error, 0u);
+    EXPECT_EQ(stop.status.dwCurrentState, static_cast<DWORD>(SERVICE_STOP_PENDING));
+    ASSERT_TRUE(WaitForServiceState(kServiceName, SERVICE_STOPPED, kExitBound));
+    EXPECT_EQ(Win32ExitCode(), 0u);
+
+    const auto closed = FindRun(folder_, run.pid);
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(closed->messages, std::vector<std::string>{standin::kCloseMessageHex});
+    EXPECT_EQ(closed->closedBy, std::optional<std::string>("mailslot"));
+    EXPECT_EQ(closed->exitCode, std::optional<unsigned>(0));
+}
+
 std::optional<StandinRun> ServiceFolderTest::ReadyRun(std::size_t index) const {
     return WaitForReadyRun(folder_, index, kStartBound);
 }

@@ -39,6 +39,10 @@ protected:
     void Start();
     void InstallAndStart();
 
+    // Stops the running service and checks that it went as it should: STOP_PENDING
+    // at once, STOPPED with exit code 0, and `run` closed by the one close request.
+    void StopAndExpectTheStandinClosedByRequest(const StandinRun& run);
+
     // The `index`-th run of the stand-in once it has created its channels.
     std::optional<StandinRun> ReadyRun(std::size_t index = 0) const;
     bool ProgressReaches(DWORD code) const;
