@@ -57,12 +57,7 @@ DWORD InstalledService::Start() const {
 }
 
 std::optional<SERVICE_STATUS_PROCESS> InstalledService::Query() const {
-    SERVICE_STATUS_PROCESS status{};
-    DWORD needed = 0;
-    if (!::QueryServiceStatusEx(service_.get(), SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status),
-                                sizeof status, &needed))
-        return std::nullopt;
-    return status;
+    return e2e::QueryServiceProcess(service_.get());
 }
 
 bool InstalledService::WaitForState(DWORD state, milliseconds bound, milliseconds poll) const {

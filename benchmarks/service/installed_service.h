@@ -10,12 +10,12 @@
 #include <optional>
 #include <string>
 
-#include "common/owned_handle.h"
 #include "standin/config.h"
+#include "support/services.h"
 
 namespace bench {
 
-using OwnedScHandle = common::Owned<SC_HANDLE, &::CloseServiceHandle>;
+using e2e::OwnedScHandle;
 
 class InstalledService {
 public:

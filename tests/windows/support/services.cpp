@@ -1,12 +1,9 @@
 #include "support/services.h"
 
-#include "common/owned_handle.h"
 #include "support/wait.h"
 
 namespace e2e {
 namespace {
-
-using OwnedScHandle = common::Owned<SC_HANDLE, &::CloseServiceHandle>;
 
 OwnedScHandle OpenManager() { return OwnedScHandle(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS)); }
 
@@ -67,10 +64,14 @@ std::optional<SERVICE_STATUS_PROCESS> QueryServiceProcessByName(const std::wstri
     if (!manager) return std::nullopt;
     OwnedScHandle service(::OpenServiceW(manager.get(), name.c_str(), SERVICE_QUERY_STATUS));
     if (!service) return std::nullopt;
+    return QueryServiceProcess(service.get());
+}
+
+std::optional<SERVICE_STATUS_PROCESS> QueryServiceProcess(SC_HANDLE service) {
     SERVICE_STATUS_PROCESS status{};
     DWORD needed = 0;
-    if (!::QueryServiceStatusEx(service.get(), SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status),
-                                sizeof status, &needed))
+    if (!::QueryServiceStatusEx(service, SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status), sizeof status,
+                                &needed))
         return std::nullopt;
     return status;
 }

@@ -9,7 +9,11 @@
 #include <optional>
 #include <string>
 
+#include "common/owned_handle.h"
+
 namespace e2e {
+
+using OwnedScHandle = common::Owned<SC_HANDLE, &::CloseServiceHandle>;
 
 // Creates an own-process, demand-start service running as LocalSystem; 0 or the error.
 DWORD InstallService(const std::wstring& name, const std::wstring& binaryPath);
@@ -28,6 +32,8 @@ ControlResult ControlServiceByName(const std::wstring& name, DWORD control);
 std::optional<SERVICE_STATUS> QueryServiceByName(const std::wstring& name);
 // The status with the service process's id (QueryServiceStatusEx); the id is 0 while none runs.
 std::optional<SERVICE_STATUS_PROCESS> QueryServiceProcessByName(const std::wstring& name);
+// The same on a service handle opened with SERVICE_QUERY_STATUS.
+std::optional<SERVICE_STATUS_PROCESS> QueryServiceProcess(SC_HANDLE service);
 // True once the service reports `state` within `bound`.
 bool WaitForServiceState(const std::wstring& name, DWORD state, std::chrono::milliseconds bound);
 
