@@ -126,7 +126,7 @@ TEST_F(ServiceE2E, StopBeforeTheStandinHasItsChannelsClosesItByARepeatedRequest)
     ASSERT_TRUE(::GetExitCodeProcess(child.get(), &exitCode));
     EXPECT_EQ(exitCode, 0u) << "1: terminated";
     EXPECT_LT(waited.count(), 20000) << "not closed by a request";
-    std::printf("[ info ] stand-in closed %lld ms after the stop\n", static_cast<long long>(waited.count()));
+    std::printf("[ info ] stand-in gone %lld ms after the stop\n", static_cast<long long>(waited.count()));
 
     ASSERT_TRUE(e2e::WaitForServiceState(kServiceName, SERVICE_STOPPED, e2e::kExitBound));
     EXPECT_EQ(Win32ExitCode(), 0u);
