@@ -1,7 +1,7 @@
 #include "service/control_handler.h"
 
 #include "service/status_report.h"
-#include "shared/close_request.h"
+#include "service/close_requests.h"
 
 namespace service {
 
@@ -9,8 +9,8 @@ void ServiceControlHandler(os::Dword control) {
     if (control == os::kServiceControlStop || control == os::kServiceControlShutdown) {
         // After STOPPED our child is gone: a close request could only reach some other copy.
         if (!ReportStopPendingFromHandler()) return;
-        // Whether anyone heard it does not matter: the supervisor terminates the child in time.
-        shared::SendCloseRequest();
+        // Sent on every stop; one that reaches nobody the supervisor sends again.
+        SendCloseRequestFromHandler();
         return;
     }
     ReportCurrentStateAgain();

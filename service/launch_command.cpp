@@ -21,6 +21,12 @@ void CutAtLastBackslash(os::Char* path) {
     if (last) *last = 0;  // no backslash: the string stays whole
 }
 
+// "C:" alone names the current folder of drive C (for a service, the system folder), not its root.
+bool IsBareDrive(const os::Char* folder) {
+    const auto letter = static_cast<os::Char>(folder[0] | 0x20);  // lower case for letters
+    return letter >= u'a' && letter <= u'z' && folder[1] == u':' && folder[2] == 0;
+}
+
 // "<folder>\TarnVosk.exe" in double quotes; false when that does not fit with its NUL.
 bool BuildCommandLine(const os::Char* folder, LaunchBuffer& commandLine) {
     const std::size_t folderLength = Traits::length(folder);
@@ -60,6 +66,8 @@ os::Dword PrepareLaunch(LaunchBuffers& buffers) {
         return os::kErrorSuccess;
     }
     Traits::copy(buffers.workingFolder.data(), folder, Traits::length(folder) + 1);
+    // A drive root keeps its backslash as working folder; the command line is built without it.
+    if (IsBareDrive(folder)) Traits::copy(buffers.workingFolder.data() + 2, u"\\", 2);
     if (!BuildCommandLine(folder, buffers.commandLine)) return os::kErrorFilenameExcedRange;
     return os::kErrorSuccess;
 }

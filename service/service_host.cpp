@@ -1,6 +1,7 @@
 #include "service/service_host.h"
 
 #include "platform/os.h"
+#include "service/close_requests.h"
 #include "service/progress_trace.h"
 #include "service/service_main_return.h"
 #include "service/status_report.h"
@@ -17,6 +18,7 @@ constexpr os::Dword kServiceMainReturnWaitMs = 5000;
 
 int RunServiceHost() {
     InitialiseServiceStatus();
+    ForgetCloseRequests();
     TraceProgress(progress::kProcessEntry);
     const ServiceMainReturnWatch serviceMainReturn;
     const os::ServiceTableEntry table[] = {{ids::kServiceName, &ServiceMain}, {nullptr, nullptr}};

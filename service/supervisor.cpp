@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/unique_handle.h"
+#include "service/close_requests.h"
 #include "service/control_handler.h"
 #include "service/launch_command.h"
 #include "service/progress_trace.h"
@@ -31,13 +32,15 @@ void ReportLaunchFailure(os::Dword error) {
 }
 
 // Waits in one-second slices until the child ends (or a wait fails); once the state has
-// left RUNNING, terminates it on the 33rd time-out, once.
+// left RUNNING, asks it again to close while no request has reached it, and terminates
+// it on the 33rd time-out, once.
 void SuperviseChild(os::Handle child) {
     std::int32_t stopCounter = 0;
     while (os::WaitForSingleObject(child, kSliceMs) == os::kWaitTimeout) {
         if (stopCounter == 0) TraceProgress(progress::kWaitTimedOut);
         if (CurrentServiceState() != os::kServiceRunning) {
             TraceProgress(progress::kWaitTimedOutWhileStopping);
+            ResendCloseRequestIfNobodyHeard();  // no trace of its own: 111 already marks the time-out
             if (stopCounter < INT32_MAX) ++stopCounter;  // saturates rather than wrap to a second termination
             // A failed termination is not retried: the child is waited for as long as it takes.
             if (stopCounter == kTimeoutsBeforeTermination) os::TerminateProcess(child, kTerminatedExitCode);

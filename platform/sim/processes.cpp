@@ -1,9 +1,39 @@
 #include "platform/sim/processes.h"
 
 #include "platform/os.h"
+#include "platform/sim/text.h"
 #include "platform/sim/world.h"
 
 namespace sim {
+namespace {
+
+bool IsSeparator(os::Char c) { return c == u'\\' || c == u'/'; }
+bool HasDrive(const os::String& path) { return path.size() >= 2 && path[1] == u':'; }
+
+os::String Joined(const os::String& folder, const os::String& rest) {
+    if (rest.empty()) return folder;
+    return IsSeparator(folder.back()) ? folder + rest : folder + u'\\' + rest;
+}
+
+// A folder as a new process gets it. Each drive has a current folder of its own; only the
+// caller's is kept here, so another drive's is its root, as when none was ever set on it.
+std::optional<os::String> ResolveFolder(const std::optional<os::String>& given,
+                                        const std::optional<os::String>& callerFolder) {
+    if (!given) return callerFolder;  // inherited
+    const os::String& path = *given;
+    if (HasDrive(path) && (path.size() == 2 || !IsSeparator(path[2]))) {  // "C:" or "C:folder"
+        const os::String rest = path.substr(2);
+        if (callerFolder && HasDrive(*callerFolder) && EqualNoCase(callerFolder->substr(0, 2), path.substr(0, 2)))
+            return Joined(*callerFolder, rest);
+        return Joined(path.substr(0, 2) + u"\\", rest);
+    }
+    if (HasDrive(path) || (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]))) return path;
+    if (!callerFolder || !HasDrive(*callerFolder)) return path;
+    if (!path.empty() && IsSeparator(path[0])) return callerFolder->substr(0, 2) + path;  // rooted on its drive
+    return Joined(*callerFolder, path);
+}
+
+}  // namespace
 
 int Processes::RunningCount() const {
     int n = 0;
@@ -46,6 +76,7 @@ Bool CreateProcessW(const Char* applicationName, Char* commandLine, Bool inherit
     process->creationFlags = creationFlags;
     process->environmentNull = environment == nullptr;
     if (currentDirectory) process->currentDirectory = String(currentDirectory);
+    process->workingFolder = sim::ResolveFolder(process->currentDirectory, w.processes.currentDirectory);
     if (startupInfo) process->startupInfo = *startupInfo;
     process->startedAt = w.clock.Now();
     ++w.processes.createCalls;
@@ -64,8 +95,17 @@ Bool CreateProcessW(const Char* applicationName, Char* commandLine, Bool inherit
     process->script = w.processes.nextChild;
     process->processId = 1000 + 4 * static_cast<Dword>(w.processes.started.size());
     w.processes.started.push_back(process);
+    auto addChannels = [process] {
+        const auto& script = process->script;
+        if (process->exited) return;
+        sim::world().named.AddMainApplicationChannels(process, script.createsMailslot, script.createsEvent,
+                                                      script.createsMapping);
+    };
+    if (process->script.channelsAfter == 0)
+        addChannels();
+    else
+        w.clock.Schedule(w.clock.Now() + process->script.channelsAfter, addChannels);
     const auto& script = process->script;
-    w.named.AddMainApplicationChannels(process, script.createsMailslot, script.createsEvent, script.createsMapping);
     if (script.exitAfter)
         w.clock.Schedule(w.clock.Now() + *script.exitAfter,
                          [process] { sim::world().processes.Exit(process, process->script.exitCode); });

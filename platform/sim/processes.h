@@ -24,8 +24,10 @@ struct ChildScript {
     // The first wait on its process handle begun this long after its start, or later,
     // fails (WAIT_FAILED); waits before and after it behave as usual.
     std::optional<Millis> oneWaitFailsAfter;
-    // Creates the close-request objects like the main application does.
+    // Creates the close-request objects like the main application does,
+    // channelsAfter after its start (0: as it starts).
     bool createsMailslot = true, createsEvent = true, createsMapping = true;
+    Millis channelsAfter = 0;
 };
 
 struct Process {
@@ -37,6 +39,9 @@ struct Process {
     bool environmentNull = true;
     std::optional<os::String> currentDirectory;
     os::StartupInfo startupInfo{};
+    // The folder it runs in: what it was given, resolved against the caller's current
+    // folder as Windows resolves a path ("C:" alone is the current folder of drive C).
+    std::optional<os::String> workingFolder;
 
     ChildScript script;
     os::Dword processId = 0;

@@ -4,5 +4,6 @@ tv_native_test(service_tests
   service_run_test.cpp
   service_status_test.cpp
   service_long_path_test.cpp
-  service_concurrency_test.cpp)
+  service_concurrency_test.cpp
+  service_close_resend_test.cpp)
 target_link_libraries(service_tests PRIVATE service_logic)

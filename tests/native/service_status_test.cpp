@@ -236,4 +236,44 @@ TEST_F(ServiceTest, ModulePathWithoutABackslashIsTheFolderItself) {
     EXPECT_EQ(world().processes.started[0]->currentDirectory, os::String(u"TarnVoskService.exe"));
 }
 
+struct LaunchFolderCase {
+    const char* name;
+    const char16_t* modulePath;
+    const char16_t* commandLine;
+    const char16_t* workingFolder;  // as given to CreateProcessW
+    const char16_t* runsIn;         // as Windows resolves it for the child
+};
+
+void PrintTo(const LaunchFolderCase& c, std::ostream* out) { *out << c.name; }
+
+class LaunchFolders : public ServiceTest, public ::testing::WithParamInterface<LaunchFolderCase> {};
+
+// A service runs with the system folder as its current folder, so a bare "C:" would put
+// the main application there instead of at the root of C.
+TEST_P(LaunchFolders, TheMainApplicationRunsInTheServiceFolder) {
+    const LaunchFolderCase& c = GetParam();
+    world().processes.modulePath = c.modulePath;
+    world().processes.currentDirectory = u"C:\\Windows\\system32";
+    world().processes.nextChild.exitAfter = 1500;
+    RunHost();
+
+    ASSERT_EQ(world().processes.started.size(), 1u);
+    const sim::Process& child = *world().processes.started[0];
+    EXPECT_EQ(child.commandLine, c.commandLine);
+    EXPECT_EQ(child.currentDirectory, os::String(c.workingFolder));
+    EXPECT_EQ(child.workingFolder, os::String(c.runsIn));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LaunchFolders,
+    ::testing::Values(
+        LaunchFolderCase{"drive_root", u"C:\\TarnVoskService.exe", u"\"C:\\TarnVosk.exe\"", u"C:\\", u"C:\\"},
+        LaunchFolderCase{"root_of_another_drive_in_lower_case", u"d:\\TarnVoskService.exe", u"\"d:\\TarnVosk.exe\"",
+                         u"d:\\", u"d:\\"},
+        LaunchFolderCase{"folder_on_a_drive", u"C:\\Apps\\TarnVoskService.exe", u"\"C:\\Apps\\TarnVosk.exe\"",
+                         u"C:\\Apps", u"C:\\Apps"},
+        LaunchFolderCase{"share_root", u"\\\\server\\share\\TarnVoskService.exe",
+                         u"\"\\\\server\\share\\TarnVosk.exe\"", u"\\\\server\\share", u"\\\\server\\share"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -51,6 +51,7 @@ Config ReadConfig(const std::wstring& path) {
         else if (key == "mapping") config.mapping = Number(value) != 0;
         else if (key == "max_message") config.maxMessage = Number(value);
         else if (key == "mapping_size") config.mappingSize = Number(value);
+        else if (key == "channels_after_ms") config.channelsAfterMs = Number(value);
         else if (key == "close_after") config.closeAfter = Number(value);
         else if (key == "ignore_close") config.ignoreClose = Number(value) != 0;
         else if (key == "exit_after_ms") config.exitAfterMs = Number(value);
@@ -68,6 +69,7 @@ std::string ConfigText(const Config& config) {
          << "mapping=" << Flag(config.mapping) << "\n"
          << "max_message=" << config.maxMessage << "\n"
          << "mapping_size=" << config.mappingSize << "\n"
+         << "channels_after_ms=" << config.channelsAfterMs << "\n"
          << "close_after=" << config.closeAfter << "\n"
          << "ignore_close=" << Flag(config.ignoreClose) << "\n"
          << "exit_after_ms=" << config.exitAfterMs << "\n"

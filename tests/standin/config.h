@@ -13,6 +13,7 @@ struct Config {
     bool mapping = true;
     unsigned maxMessage = 12;
     unsigned mappingSize = 16;
+    unsigned channelsAfterMs = 0;
     unsigned closeAfter = 1;
     bool ignoreClose = false;
     unsigned exitAfterMs = 0;

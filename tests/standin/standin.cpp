@@ -99,6 +99,8 @@ int Run(const char* buildMarker) {
 
     Channels channels;
     log.Line("security", channels.SecurityText());
+    if (const ULONGLONG elapsed = ::GetTickCount64() - startedAt; elapsed < config.channelsAfterMs)
+        ::Sleep(static_cast<DWORD>(config.channelsAfterMs - elapsed));
     if (config.mailslot) log.Line("create", "mailslot " + Created(channels.CreateMailslot(config.maxMessage)));
     if (config.event) log.Line("create", "event " + Created(channels.CreateWakeEvent()));
     if (config.mapping) log.Line("create", "mapping " + Created(channels.CreateKeepRunningMapping(config.mappingSize)));

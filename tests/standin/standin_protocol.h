@@ -10,6 +10,8 @@
 //   mapping=1         create "Global\TarnVoskFileMap", word := 1     (default 1)
 //   max_message=12    the mailslot's maximum message size, 0 = any   (default 12)
 //   mapping_size=16   bytes in the mapping                           (default 16)
+//   channels_after_ms=N  create the three objects N ms after the start,
+//                     not at once, as a slow start-up would          (default 0)
 //   close_after=1     close on the n-th "close" message              (default 1)
 //   ignore_close=1    never close on a request (mailslot or word)    (default 0)
 //   exit_after_ms=N   exit by itself N ms after the start; 0 = never (default 0)

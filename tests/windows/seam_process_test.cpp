@@ -62,6 +62,47 @@ TEST_F(SeamProcess, StartsTheApplicationWithTheGivenLineAndFolderAndTerminatesIt
     EXPECT_FALSE(run->exitCode) << "a terminated process logs no exit";
 }
 
+// The folder a child is started in, as it reports it, given `folder` for its current folder
+// while this process runs in `callerFolder`; empty when it did not start.
+std::string StartedIn(const std::wstring& standinFolder, const std::wstring& folder, const std::wstring& callerFolder) {
+    wchar_t before[MAX_PATH + 1] = {};
+    ::GetCurrentDirectoryW(MAX_PATH + 1, before);
+    if (!::SetCurrentDirectoryW(callerFolder.c_str())) return {};
+    std::wstring commandLine = L"\"" + standinFolder + L"TarnVosk.exe\"";
+    os::StartupInfo startup{};
+    startup.cb = sizeof startup;
+    os::ProcessInformation info{};
+    const bool started = os::CreateProcessW(nullptr, reinterpret_cast<os::Char*>(commandLine.data()), os::kFalse,
+                                            os::kCreateNoWindow, nullptr, C(folder), &startup, &info);
+    ::SetCurrentDirectoryW(before);
+    if (!started) return {};
+    os::UniqueProcess process(info.process);
+    os::UniqueThread thread(info.thread);
+    const bool ready = e2e::WaitUntil(
+        [&] {
+            auto run = e2e::FindRun(standinFolder, info.processId);
+            return run && run->ready;
+        },
+        e2e::kStartBound);
+    os::TerminateProcess(process.get(), 1);
+    os::WaitForSingleObject(process.get(), 30000);
+    const auto run = e2e::FindRun(standinFolder, info.processId);
+    return ready && run ? run->cwd : std::string();
+}
+
+// "C:" alone is the current folder of drive C, not its root: what the simulation's
+// CreateProcessW does with a drive-relative folder.
+TEST_F(SeamProcess, ABareDriveIsTheCurrentFolderOfThatDrive) {
+    standin::Config config;
+    config.ignoreClose = true;
+    ASSERT_EQ(e2e::WriteStandinConfig(folder_, config), 0u);
+    const std::wstring folderWithoutSlash = folder_.substr(0, folder_.size() - 1);
+    const std::wstring drive = folder_.substr(0, 2);  // "C:"
+
+    EXPECT_EQ(StartedIn(folder_, drive, folder_), common::Narrow(folderWithoutSlash));
+    EXPECT_EQ(StartedIn(folder_, drive + L"\\", folder_), common::Narrow(drive + L"\\"));
+}
+
 TEST_F(SeamProcess, AMissingProgramFailsWithFileNotFound) {
     std::wstring commandLine = L"\"" + folder_ + L"missing\\TarnVosk.exe\"";
     os::StartupInfo startup{};

@@ -102,6 +102,42 @@ TEST_F(ServiceE2E, TerminatesAStandinThatIgnoresTheStopAbout33SecondsLater) {
     EXPECT_TRUE(ProgressReaches(1));
 }
 
+// The stop comes while the stand-in is still starting up: the first close request finds
+// nobody, and a later one, sent once its channels exist, closes it well before 33 s.
+TEST_F(ServiceE2E, StopBeforeTheStandinHasItsChannelsClosesItByARepeatedRequest) {
+    ASSERT_EQ(e2e::PlaceStandin(folder_), 0u);
+    standin::Config config;
+    config.channelsAfterMs = 6000;
+    ASSERT_EQ(e2e::WriteStandinConfig(folder_, config), 0u);
+    InstallAndStart();
+    ASSERT_TRUE(e2e::WaitForServiceState(kServiceName, SERVICE_RUNNING, e2e::kStartBound));
+    ASSERT_TRUE(e2e::WaitUntil([&] { return !e2e::ReadStandinLog(folder_).empty(); }, e2e::kStartBound));
+    const auto started = e2e::ReadStandinLog(folder_).front();
+    common::OwnedHandle child(::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, started.pid));
+    ASSERT_TRUE(child) << "error " << ::GetLastError();
+
+    const auto stoppedAt = steady_clock::now();
+    const auto stop = e2e::ControlServiceByName(kServiceName, SERVICE_CONTROL_STOP);
+    ASSERT_FALSE(e2e::FindRun(folder_, started.pid)->ready) << "its channels were there before the stop";
+    EXPECT_EQ(stop.error, 0u);
+    ASSERT_EQ(::WaitForSingleObject(child.get(), static_cast<DWORD>(kTerminationBound.count())), WAIT_OBJECT_0);
+    const auto waited = std::chrono::duration_cast<milliseconds>(steady_clock::now() - stoppedAt);
+    DWORD exitCode = ~0u;
+    ASSERT_TRUE(::GetExitCodeProcess(child.get(), &exitCode));
+    EXPECT_EQ(exitCode, 0u) << "1: terminated";
+    EXPECT_LT(waited.count(), 20000) << "not closed by a request";
+    std::printf("[ info ] stand-in gone %lld ms after the stop\n", static_cast<long long>(waited.count()));
+
+    ASSERT_TRUE(e2e::WaitForServiceState(kServiceName, SERVICE_STOPPED, e2e::kExitBound));
+    EXPECT_EQ(Win32ExitCode(), 0u);
+    const auto ended = e2e::FindRun(folder_, started.pid);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->messages, std::vector<std::string>{standin::kCloseMessageHex}) << "asked once it could hear";
+    EXPECT_EQ(ended->closedBy, std::optional<std::string>("mailslot"));
+    EXPECT_EQ(ended->exitCode, std::optional<unsigned>(0));
+    EXPECT_TRUE(ProgressReaches(1));
+}
+
 TEST_F(ServiceE2E, WithoutTheMainApplicationStopsWithExitCode2) {
     InstallAndStart();
     ASSERT_TRUE(e2e::WaitForServiceState(kServiceName, SERVICE_STOPPED, e2e::kExitBound));

@@ -16,6 +16,7 @@ TEST(StandinConfig, ReadsBackEveryKeyAsWritten) {
     written.mapping = false;
     written.maxMessage = 0;
     written.mappingSize = 4096;
+    written.channelsAfterMs = 3000;
     written.closeAfter = 3;
     written.ignoreClose = true;
     written.exitAfterMs = 2500;
