@@ -209,6 +209,7 @@ Handle FindFirstFileW(const Char* pattern, FindData* data) {
         sim::SetLastError(error);
         return InvalidHandle();
     };
+    if (const auto error = w.faults.Next(sim::Call::FindFirstFileW)) return finish(*error);
     auto parts = w.files.Resolve(call.path);
     if (!parts || parts->empty() || sim::FullLength(*parts) > sim::kLongestPath)
         return finish(kErrorPathNotFound);
@@ -239,7 +240,9 @@ Bool FindNextFileW(Handle find, FindData* data) {
     call.at = w.clock.Now();
     auto state = w.handles.Get<sim::FindState>(find, sim::Kind::Find);
     Dword error = kErrorSuccess;
-    if (!state) {
+    if (const auto injected = w.faults.Next(sim::Call::FindNextFileW)) {
+        error = *injected;
+    } else if (!state) {
         error = kErrorInvalidHandle;
     } else if (state->next >= state->entries.size()) {
         error = kErrorNoMoreFiles;
@@ -271,6 +274,7 @@ Bool CreateDirectoryW(const Char* path) {
     FileCall call{FileCall::Op::CreateDirectory, path ? String(path) : String()};
     call.at = w.clock.Now();
     auto finish = [&](Dword error) { return sim::Finished(w.files, call, error); };
+    if (const auto error = w.faults.Next(sim::Call::CreateDirectoryW)) return finish(*error);
     auto parts = w.files.Resolve(call.path);
     if (!parts) return finish(kErrorPathNotFound);
     if (sim::FullLength(*parts) > sim::kLongestNewFolder) return finish(kErrorFilenameExcedRange);
@@ -294,6 +298,7 @@ Bool CopyFileW(const Char* existingFile, const Char* newFile, Bool failIfExists)
     call.at = w.clock.Now();
     auto finish = [&](Dword error) { return sim::Finished(w.files, call, error); };
     constexpr Dword kErrorFileExists = 80;
+    if (const auto error = w.faults.Next(sim::Call::CopyFileW)) return finish(*error);
 
     // The source is opened first, then the destination, as the platform does.
     auto from = w.files.Resolve(call.path);
@@ -334,7 +339,9 @@ Dword GetFileAttributesW(const Char* path) {
     call.at = w.clock.Now();
     Dword result = kInvalidFileAttributes;
     auto parts = w.files.Resolve(call.path);
-    if (!parts || sim::FullLength(*parts) > sim::kLongestPath) {
+    if (const auto error = w.faults.Next(sim::Call::GetFileAttributesW)) {
+        call.error = *error;
+    } else if (!parts || sim::FullLength(*parts) > sim::kLongestPath) {
         call.error = kErrorPathNotFound;
     } else if (const sim::FileNode* node = w.files.Find(*parts); node && !parts->empty()) {
         result = node->attributes;

@@ -24,6 +24,7 @@ World& Reset() {
     w.dispatcher = ServiceDispatcher{};
     w.services = ServiceManager{};
     w.desktop = Desktop{};
+    w.faults = Faults{};
     t_lastError = 0;
     return w;
 }
@@ -68,6 +69,10 @@ void Sleep(Dword milliseconds) {
 Dword WaitForSingleObject(Handle handle, Dword milliseconds) {
     auto lock = sim::Lock();
     auto& w = sim::world();
+    if (const auto error = w.faults.Next(sim::Call::WaitForSingleObject)) {
+        sim::SetLastError(*error);
+        return kWaitFailed;
+    }
     std::function<bool()> signalled;
     if (auto process = w.handles.Get<sim::Process>(handle, sim::Kind::Process)) {
         if (const auto failsAfter = process->script.oneWaitFailsAfter;
@@ -94,6 +99,10 @@ Dword WaitForSingleObject(Handle handle, Dword milliseconds) {
 
 Handle CreateEventW(Bool manualReset, Bool initialState) {
     auto lock = sim::Lock();
+    if (const auto error = sim::world().faults.Next(sim::Call::CreateEventW)) {
+        sim::SetLastError(*error);
+        return nullptr;
+    }
     auto event = std::make_shared<sim::NamedEvent>();
     event->manualReset = manualReset != 0;
     event->signalled = initialState != 0;

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/sim/clock.h"
+#include "platform/sim/faults.h"
 #include "platform/sim/files.h"
 #include "platform/sim/handle_table.h"
 #include "platform/sim/named_objects.h"
@@ -27,6 +28,7 @@ struct World {
     ServiceDispatcher dispatcher;
     ServiceManager services;
     Desktop desktop;
+    Faults faults;
 };
 
 World& world();
