@@ -6,8 +6,9 @@
 #
 # The key comes from the environment: TV_SIGN_PKCS12, a PKCS#12 file with the
 # code-signing certificate, its key and its chain, and TV_SIGN_PASSWORD_FILE, a
-# file holding its password. osslsigncode and openssl read that file
-# themselves: the password is never an argument, never printed, never copied.
+# file holding its password on one line. osslsigncode reads that file itself
+# (-readpass) and openssl gets it through a pipe: the password is never an
+# argument, never printed and never written anywhere else.
 # TV_SIGN_TIMESTAMP_URL (optional) names an RFC 3161 time-stamp server;
 # TV_SIGN_CAFILE (optional) the authorities the signatures must verify against,
 # by default the system's (/etc/ssl/certs/ca-certificates.crt).
@@ -33,11 +34,14 @@ check_key() {
     [ -n "$password" ] || fail "TV_SIGN_PASSWORD_FILE is not set (the file holding the key's password)"
     [ -f "$p12" ] && [ -r "$p12" ] || fail "cannot read the key TV_SIGN_PKCS12=$p12"
     [ -f "$password" ] && [ -r "$password" ] || fail "cannot read the password file TV_SIGN_PASSWORD_FILE=$password"
-    # Older key files use algorithms OpenSSL 3 keeps in its legacy provider.
-    if ! openssl pkcs12 -in "$p12" -passin "file:$password" -noout >/dev/null 2>&1 &&
-        ! openssl pkcs12 -legacy -in "$p12" -passin "file:$password" -noout >/dev/null 2>&1; then
+    # osslsigncode takes the whole file but its last line end as the password.
+    [ "$(wc -l <"$password")" -le 1 ] || fail "TV_SIGN_PASSWORD_FILE must hold the password alone, on one line"
+    # Through a pipe, the line end (LF or CRLF) left off as osslsigncode does;
+    # older key files need the algorithms OpenSSL 3 keeps in its legacy provider.
+    opens() { sed 's/\r$//' "$password" | openssl pkcs12 "$@" -in "$p12" -passin stdin -noout >/dev/null 2>&1; }
+    opens || opens -legacy ||
         fail "the password in TV_SIGN_PASSWORD_FILE does not open TV_SIGN_PKCS12=$p12 (wrong password, or not a PKCS#12 file)"
-    fi
+
     if [ -n "${TV_SIGN_CAFILE:-}" ] && ! [ -r "$TV_SIGN_CAFILE" ]; then
         fail "cannot read the authorities to verify against, TV_SIGN_CAFILE=$TV_SIGN_CAFILE"
     fi
