@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct Program {
     const wchar_t* internalName;
     const wchar_t* description;
 };
+
+void PrintTo(const Program& program, std::ostream* out) { *out << common::Narrow(program.file); }
 
 const Program kPrograms[] = {
     {L"TarnVoskService.exe", L"TarnVoskService", L"Tarn Vosk service host"},
