@@ -10,6 +10,7 @@ packages=(
     xvfb xauth x11-utils xdotool         # a display of their own for Wine
     imagemagick                          # generating the updater's icon
     perl                                 # a monotonic clock for timing host tools (benchmarks)
+    osslsigncode openssl                 # signing the release and the signing tests
 )
 
 missing=()

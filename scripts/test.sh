@@ -2,6 +2,9 @@
 # The test command: sets up the machine, then configures, builds and tests the
 # native presets (simulated Windows, sanitizers) and the windows preset (the
 # real programs under Wine, inside scripts/rig), warnings as errors throughout.
+# Beside the windows preset's tests it runs scripts/check_release.sh: the
+# release command in a scratch copy of the sources, signed with a throw-away
+# key, and its programs compared byte for byte with the windows build's.
 # Exits nonzero if anything failed; ends with each ctest's summary.
 set -uo pipefail
 
@@ -30,6 +33,9 @@ run_preset() {
         failed=1
         return
     fi
+    if [ "$preset" = windows ]; then
+        start_release_check
+    fi
     echo "== $preset: test" >&2
     "$@" ctest --preset "$preset" 2>&1 | tee "$log"
     local status=${PIPESTATUS[0]}
@@ -41,13 +47,44 @@ run_preset() {
     fi
 }
 
+# The release check builds on its own (no Wine), so it runs while the windows
+# tests do, from their build's programs on.
+release_check_pid=""
+release_check_log="$root/build/release-check.log"
+start_release_check() {
+    echo "== release check (in the background, log $release_check_log)" >&2
+    scripts/check_release.sh "$root/build/windows/bin" >"$release_check_log" 2>&1 &
+    release_check_pid=$!
+}
+finish_release_check() {
+    if [ -z "$release_check_pid" ]; then
+        outcome[release]="not run (the windows build failed)"
+        failed=1
+        return
+    fi
+    wait "$release_check_pid"
+    local status=$?
+    echo "== release check" >&2
+    cat "$release_check_log"
+    local checks problems
+    checks=$(grep -c '^release check: ok:' "$release_check_log")
+    problems=$(grep -c '^release check: FAILED:' "$release_check_log")
+    if [ "$status" -eq 0 ]; then
+        outcome[release]="$checks checks ok: rebuilt programs identical, release signed and verified"
+    else
+        outcome[release]="$checks checks ok, $problems failed (exit $status)"
+        failed=1
+    fi
+}
+
 run_preset native
 run_preset native-tsan
 run_preset windows scripts/rig "$root/build/windows"
+finish_release_check
 
 echo
 echo "== summary"
-for preset in native native-tsan windows; do
+for preset in native native-tsan windows release; do
     echo "$preset: ${outcome[$preset]:-not run}"
 done
 exit "$failed"
