@@ -126,6 +126,11 @@ std::vector<FileCall> FileSystem::CopiesTo(const os::String& newPath) const {
     return out;
 }
 
+std::uint64_t FileSystem::CopyCount() const {
+    return static_cast<std::uint64_t>(
+        std::count_if(calls_.begin(), calls_.end(), [](const FileCall& c) { return c.op == FileCall::Op::CopyFile; }));
+}
+
 std::optional<std::vector<os::String>> FileSystem::Resolve(const os::String& path) const {
     if (IsAbsolute(path)) return Normalise(path);
     const auto& cwd = world().processes.currentDirectory;
@@ -298,6 +303,11 @@ Bool CopyFileW(const Char* existingFile, const Char* newFile, Bool failIfExists)
     call.at = w.clock.Now();
     auto finish = [&](Dword error) { return sim::Finished(w.files, call, error); };
     constexpr Dword kErrorFileExists = 80;
+    using When = sim::ProcessEndAtCopy::When;
+    std::optional<When> endProcess;
+    if (const auto& end = w.files.endProcessAtCopy; end && end->copyNumber == w.files.CopyCount() + 1)
+        endProcess = end->when;
+    if (endProcess == When::Before) throw sim::ProcessEnded{};
     if (const auto error = w.faults.Next(sim::Call::CopyFileW)) return finish(*error);
 
     // The source is opened first, then the destination, as the platform does.
@@ -327,9 +337,17 @@ Bool CopyFileW(const Char* existingFile, const Char* newFile, Bool failIfExists)
         target = node.get();
         parent.folder->children[parent.leaf] = std::move(node);
     }
+    if (endProcess == When::Midway) {
+        target->content = source->content.substr(0, source->content.size() / 2);
+        finish(kErrorSuccess);
+        w.files.MarkLastCallUnfinished();
+        throw sim::ProcessEnded{};
+    }
     target->content = source->content;
     target->attributes = source->attributes;  // the copy takes the source's attributes
-    return finish(kErrorSuccess);
+    finish(kErrorSuccess);
+    if (endProcess == When::After) throw sim::ProcessEnded{};
+    return kTrue;
 }
 
 Dword GetFileAttributesW(const Char* path) {

@@ -51,8 +51,19 @@ struct FileCall {
     Millis at = 0;
 };
 
+// Test only: the simulated program's process ends at its copyNumber-th CopyFileW (1 for the
+// first): before the call touches anything, half-way through the data (the destination then
+// holds the first half of the source's bytes), or once the copy is complete.
+struct ProcessEndAtCopy {
+    enum class When { Before, Midway, After };
+    std::uint64_t copyNumber;
+    When when;
+};
+
 class FileSystem {
 public:
+    std::optional<ProcessEndAtCopy> endProcessAtCopy;  // test only, see above
+
     FileSystem();
 
     // Set-up. Paths are absolute ("C:\\Apps\\Cam\\TarnVosk.exe"); missing parents are created.
@@ -79,6 +90,8 @@ public:
     FileNode* Find(const std::vector<os::String>& parts) const;
     FileNode* FindAbsolute(const os::String& path) const;
     void Record(FileCall call) { calls_.push_back(std::move(call)); }
+    std::uint64_t CopyCount() const;  // CopyFileW calls so far
+    void MarkLastCallUnfinished() { calls_.back().succeeded = false; }
 
 private:
     FileNode* Make(const os::String& path, bool directory);

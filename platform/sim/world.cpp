@@ -31,6 +31,15 @@ World& Reset() {
 
 void SetLastError(os::Dword error) { t_lastError = error; }
 
+void EndProcess() {
+    auto lock = Lock();
+    World& w = world();
+    w.handles.Reset();
+    w.named.views_.clear();
+    if (w.desktop.open) w.desktop.open->timers.clear();
+    w.desktop.open = nullptr;
+}
+
 }  // namespace sim
 
 namespace os {
