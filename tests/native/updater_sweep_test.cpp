@@ -1,0 +1,60 @@
+// Every platform call of whole updates made to fail in turn, with each error it really
+// gives: every run must still end as the updater's invariants say.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "Updater/stop_application.h"
+#include "fault_sweep.h"
+#include "updater_invariants.h"
+
+namespace {
+
+using update_scenario::Scenario;
+
+const Scenario kScenarios[] = {
+    {.name = "service_installation", .serviceRuns = true},
+    {.name = "desktop_installation"},
+    {.name = "partial_copy", .lockedFile = true},
+    {.name = "unattended", .serviceRuns = true, .unattended = true},
+};
+
+// The updater's process, then its invariants against the drive as it found it.
+std::vector<std::string> UpdateAndCheck(const Scenario& scenario) {
+    sim::World& w = sim::world();
+    const updater_invariants::Facts facts{update_scenario::ReadDrive(w), scenario.unattended};
+    update_scenario::RunUpdaterProcess();
+    auto broken = updater_invariants::Check(w, facts);
+    ReleaseServiceHandles();  // what the process's end does with a pair still held
+    return broken;
+}
+
+class UpdaterSweep : public ::testing::TestWithParam<Scenario> {
+protected:
+    void TearDown() override { sim::Reset(); }
+};
+
+void Report(const char* name, const sweep::Result& result, double seconds) {
+    std::printf("[ sweep    ] %s: %zu runs, %llu calls without faults, %.2f s\n", name, result.runs,
+                static_cast<unsigned long long>(result.faultFreeCalls), seconds);
+    constexpr std::size_t kShown = 100000;
+    for (std::size_t i = 0; i < result.broken.size() && i < kShown; ++i) ADD_FAILURE() << result.broken[i];
+    if (result.broken.size() > kShown) ADD_FAILURE() << "... and " << result.broken.size() - kShown << " more";
+}
+
+TEST_P(UpdaterSweep, EveryRunKeepsTheInvariants) {
+    const Scenario& scenario = GetParam();
+    const auto started = std::chrono::steady_clock::now();
+    const sweep::Result result = sweep::SweepEveryCall(
+        [&scenario](sim::World& w) { update_scenario::Arrange(w, scenario); },
+        [&scenario] { return UpdateAndCheck(scenario); });
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+    Report(scenario.name, result, took.count());
+    EXPECT_GT(result.faultFreeCalls, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, UpdaterSweep, ::testing::ValuesIn(kScenarios),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
