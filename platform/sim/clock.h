@@ -39,23 +39,33 @@ public:
     void RemoveParticipant();
 
     // Something a waiter may be waiting for has changed.
-    void Notify() { cv_.notify_all(); }
+    void Notify() { WakeAll(); }
 
     void Reset();
 
+    // Inspection: threads blocked in WaitUntil, and actions not yet run.
+    std::size_t WaiterCount() const { return waiters_.size(); }
+    std::size_t ScheduledCount() const { return scheduled_.size(); }
+
 private:
+    // Each waiter sleeps on its own condition: a step of the clock wakes only the
+    // threads it lets go on, so a long run is not one futile wake-up per step.
     struct Waiter {
         Millis deadline;
         std::function<bool()> pred;
+        std::condition_variable wake;
+        bool CanProceed(Millis now) const { return now >= deadline || pred(); }
     };
-    bool SomeWaiterCanProceed() const;
+    // Wakes every waiter that can go on; false when none can.
+    bool WakeThoseThatCanProceed();
+    void WakeAll();
     void Advance();
 
     Millis now_ = 0;
     int running_ = 1;  // the test's own thread
-    std::list<Waiter> waiters_;
+    std::list<Waiter> waiters_;  // a list: a waiter's node never moves while it sleeps on it
+    std::list<Waiter> spare_;    // nodes of ended waits, for the next ones
     std::multimap<Millis, std::function<void()>> scheduled_;
-    std::condition_variable cv_;
 };
 
 }  // namespace sim
