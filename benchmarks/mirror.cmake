@@ -4,6 +4,8 @@
 add_executable(mirror_bench
   ${CMAKE_CURRENT_LIST_DIR}/mirror/mirror_bench_main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mirror/bare_copy.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mirror/many_files.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mirror/own_memory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mirror/package.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mirror/shipped_mirror.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mirror/xcopy_run.cpp)

@@ -12,6 +12,11 @@
 //   mirror_bench bare-walk PACKAGE DEST      the bare loop's walk alone
 //   mirror_bench profile PACKAGE DEST        the bare loop with a stopwatch per call; after the
 //                                            line above, one per kind: <kind> <calls> <seconds>
+//   mirror_bench generate-many FOLDER FILES  writes a package of FILES small files (large-package runs)
+//   mirror_bench mirror-memory PACKAGE DEST  the shipped mirror; after the line above, the process's
+//                                            memory: <peak working set before> <after> <peak commit after>
+//   mirror_bench memory-check - -            whether the peak working set is a real figure here:
+//                                            <before> <after> <bytes touched between>
 #include <windows.h>
 
 #include <cstdio>
@@ -19,6 +24,8 @@
 #include <string>
 
 #include "bare_copy.h"
+#include "many_files.h"
+#include "own_memory.h"
 #include "package.h"
 #include "shipped_mirror.h"
 #include "xcopy_run.h"
@@ -54,10 +61,24 @@ bool EnterPackage(const wchar_t* package) {
     return false;
 }
 
+int ReportWithMemory(const bench::CopyResult& result, const bench::OwnMemory& before) {
+    const int status = Report(result);
+    const bench::OwnMemory after = bench::ReadOwnMemory();
+    if (!before.ok || !after.ok) {
+        std::fwprintf(stderr, L"mirror_bench: K32GetProcessMemoryInfo failed (%lu)\n", ::GetLastError());
+        return 1;
+    }
+    std::printf("%llu %llu %llu\n", static_cast<unsigned long long>(before.peakWorkingSet),
+                static_cast<unsigned long long>(after.peakWorkingSet),
+                static_cast<unsigned long long>(after.peakPagefile));
+    return status;
+}
+
 int Usage() {
     std::fwprintf(stderr, L"usage: mirror_bench generate FOLDER VARIANT | mirror|bare|xcopy PACKAGE DEST | "
                           L"xcopy-start FILE DEST | mirror-walk FOLDER DEST | bare-walk PACKAGE DEST | "
-                          L"profile PACKAGE DEST\n");
+                          L"profile PACKAGE DEST | generate-many FOLDER FILES | mirror-memory PACKAGE DEST | "
+                          L"memory-check - -\n");
     return 2;
 }
 
@@ -74,6 +95,20 @@ int wmain(int argc, wchar_t** argv) {
                     static_cast<unsigned long>(summary.files), summary.bytes);
         return 0;
     }
+    if (command == L"generate-many") {
+        bench::PackageSummary summary;
+        if (!bench::WriteManyFilesPackage(argv[2], static_cast<DWORD>(std::wcstoul(argv[3], nullptr, 10)), &summary))
+            return 1;
+        std::printf("%lu %lu %llu\n", static_cast<unsigned long>(summary.folders),
+                    static_cast<unsigned long>(summary.files), summary.bytes);
+        return 0;
+    }
+    if (command == L"mirror-memory") {
+        if (!EnterPackage(argv[2])) return 1;
+        const bench::OwnMemory before = bench::ReadOwnMemory();
+        return ReportWithMemory(bench::ShippedMirror(argv[3]), before);
+    }
+    if (command == L"memory-check") return bench::CheckOwnMemoryFigures();
     if (command == L"mirror") return EnterPackage(argv[2]) ? Report(bench::ShippedMirror(argv[3])) : 1;
     if (command == L"bare") return EnterPackage(argv[2]) ? Report(bench::BareCopy(argv[3])) : 1;
     if (command == L"mirror-walk")

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 namespace sim {
 
@@ -9,32 +10,39 @@ bool Clock::WaitUntil(Lock& lock, Millis deadline, std::function<bool()> pred) {
     if (pred()) return true;
     if (now_ >= deadline) return false;
     --running_;
-    auto self = waiters_.insert(waiters_.end(), Waiter{deadline, pred});
+    // A node of an earlier wait if there is one: a long run waits millions of times.
+    if (spare_.empty()) spare_.emplace_back();
+    waiters_.splice(waiters_.end(), spare_, spare_.begin());
+    const auto self = std::prev(waiters_.end());
+    self->deadline = deadline;
+    self->pred = std::move(pred);
     bool result = false;
     for (;;) {
-        if (pred()) {
+        if (self->pred()) {
             result = true;
             break;
         }
         if (now_ >= deadline) break;
-        if (running_ == 0 && !SomeWaiterCanProceed())
+        // The last thread to block moves the clock, unless another blocked thread can already go on.
+        if (running_ == 0 && !WakeThoseThatCanProceed())
             Advance();
         else
-            cv_.wait(lock);
+            self->wake.wait(lock);
     }
-    waiters_.erase(self);
+    self->pred = nullptr;  // lets go of what it captured
+    spare_.splice(spare_.begin(), waiters_, self);
     ++running_;
     return result;
 }
 
 void Clock::Schedule(Millis at, std::function<void()> action) {
     scheduled_.emplace(at < now_ ? now_ : at, std::move(action));
-    cv_.notify_all();
+    WakeAll();
 }
 
 void Clock::RemoveParticipant() {
     --running_;
-    cv_.notify_all();
+    WakeAll();
 }
 
 void Clock::Reset() {
@@ -43,13 +51,22 @@ void Clock::Reset() {
     limit_ = kNever;
     note_.clear();
     waiters_.clear();
+    spare_.clear();
     scheduled_.clear();
 }
 
-bool Clock::SomeWaiterCanProceed() const {
-    for (const Waiter& w : waiters_)
-        if (now_ >= w.deadline || w.pred()) return true;
-    return false;
+bool Clock::WakeThoseThatCanProceed() {
+    bool any = false;
+    for (Waiter& w : waiters_)
+        if (w.CanProceed(now_)) {
+            w.wake.notify_one();
+            any = true;
+        }
+    return any;
+}
+
+void Clock::WakeAll() {
+    for (Waiter& w : waiters_) w.wake.notify_one();
 }
 
 void Clock::Advance() {
@@ -66,7 +83,7 @@ void Clock::Advance() {
         scheduled_.erase(scheduled_.begin());
         action();
     }
-    cv_.notify_all();
+    WakeThoseThatCanProceed();
 }
 
 void Clock::Fail(const char* what) const {

@@ -40,7 +40,7 @@ public:
     void RemoveParticipant();
 
     // Something a waiter may be waiting for has changed.
-    void Notify() { cv_.notify_all(); }
+    void Notify() { WakeAll(); }
 
     // A run whose clock would pass limit never ends: it is stopped there as a failure,
     // like a stall. The note is printed with either, to tell which run it was.
@@ -49,12 +49,22 @@ public:
 
     void Reset();
 
+    // Inspection: threads blocked in WaitUntil, and actions not yet run.
+    std::size_t WaiterCount() const { return waiters_.size(); }
+    std::size_t ScheduledCount() const { return scheduled_.size(); }
+
 private:
+    // Each waiter sleeps on its own condition: a step of the clock wakes only the
+    // threads it lets go on, so a long run is not one futile wake-up per step.
     struct Waiter {
         Millis deadline;
         std::function<bool()> pred;
+        std::condition_variable wake;
+        bool CanProceed(Millis now) const { return now >= deadline || pred(); }
     };
-    bool SomeWaiterCanProceed() const;
+    // Wakes every waiter that can go on; false when none can.
+    bool WakeThoseThatCanProceed();
+    void WakeAll();
     void Advance();
 
     [[noreturn]] void Fail(const char* what) const;
@@ -63,9 +73,9 @@ private:
     Millis limit_ = kNever;
     std::string note_;
     int running_ = 1;  // the test's own thread
-    std::list<Waiter> waiters_;
+    std::list<Waiter> waiters_;  // a list: a waiter's node never moves while it sleeps on it
+    std::list<Waiter> spare_;    // nodes of ended waits, for the next ones
     std::multimap<Millis, std::function<void()>> scheduled_;
-    std::condition_variable cv_;
 };
 
 }  // namespace sim

@@ -67,6 +67,7 @@ public:
 
     const std::vector<NamedObjectCall>& Calls() const { return calls_; }
     std::size_t OpenViews() const { return views_.size(); }
+    std::size_t ObjectCount() const { return mailslots_.size() + events_.size() + mappings_.size(); }
 
     // Used by the os:: functions.
     void Record(NamedObjectCall call) { calls_.push_back(std::move(call)); }

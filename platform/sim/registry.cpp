@@ -24,27 +24,33 @@ std::optional<os::Dword> RegValue::AsDword() const {
     return v;
 }
 
-Registry::Node* Registry::Find(const os::String& path) const {
-    const Node* node = &root_;
+Registry::Node* Registry::Walk(const os::String& path, bool create) const {
+    // memcmp: one range check under ThreadSanitizer rather than one per character.
+    if (lastNode_ && path.size() == lastPath_.size() &&
+        std::memcmp(path.data(), lastPath_.data(), path.size() * sizeof(os::Char)) == 0)
+        return lastNode_;
+    Node* node = const_cast<Node*>(&root_);
     for (const auto& part : SplitPath(path)) {
         auto it = node->keys.find(part);
-        if (it == node->keys.end()) return nullptr;
+        if (it == node->keys.end()) {
+            if (!create) return nullptr;
+            it = node->keys.emplace(part, std::make_unique<Node>()).first;
+        }
         node = it->second.get();
     }
-    return const_cast<Node*>(node);
-}
-
-Registry::Node* Registry::FindOrCreate(const os::String& path) {
-    Node* node = &root_;
-    for (const auto& part : SplitPath(path)) {
-        auto& child = node->keys[part];
-        if (!child) child = std::make_unique<Node>();
-        node = child.get();
+    if (node != &root_) {  // the root moves with the registry; keys below it do not
+        lastPath_ = path;
+        lastNode_ = node;
     }
     return node;
 }
 
+Registry::Node* Registry::Find(const os::String& path) const { return Walk(path, false); }
+
+Registry::Node* Registry::FindOrCreate(const os::String& path) { return Walk(path, true); }
+
 bool Registry::Denied(const os::String& path) const {
+    if (denied_.empty()) return false;
     const os::String lowered = Lower(path);
     for (const auto& d : denied_)
         if (lowered == d || (lowered.size() > d.size() && lowered.compare(0, d.size(), d) == 0 &&
@@ -77,6 +83,7 @@ void Registry::DeleteKey(const os::String& path) {
     parts.pop_back();
     os::String parent;
     for (const auto& p : parts) parent += (parent.empty() ? u"" : u"\\") + p;
+    lastNode_ = nullptr;
     if (Node* node = Find(parent)) node->keys.erase(leaf);
 }
 
@@ -103,6 +110,11 @@ std::vector<os::Dword> Registry::DwordWrites(const os::String& name) const {
     return out;
 }
 
+void Registry::Record(RegistryCall call) {
+    ++callCount_;
+    calls_.push_back(std::move(call));
+}
+
 void Registry::Reset() { *this = Registry{}; }
 
 }  // namespace sim
@@ -116,8 +128,8 @@ using sim::RegistryCall;
 Long OpenOrCreate(RegistryCall::Op op, Key root, const Char* subKey, Dword options, Dword access, Key* result) {
     auto lock = sim::Lock();
     auto& w = sim::world();
-    const String path = subKey ? String(subKey) : String();
-    RegistryCall call{op, path, access};
+    RegistryCall call{op, subKey ? String(subKey) : String(), access};
+    const String& path = call.path;
     call.options = options;
     *result = nullptr;
     const auto kind = op == RegistryCall::Op::Create ? sim::Call::RegCreateKeyExW : sim::Call::RegOpenKeyExW;

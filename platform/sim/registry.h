@@ -50,6 +50,10 @@ public:
     const std::vector<RegistryCall>& Calls() const { return calls_; }
     // The values one name was set to, in order, as DWORDs (ignores other and failed writes).
     std::vector<os::Dword> DwordWrites(const os::String& name) const;
+    // Calls made so far, forgotten ones included.
+    std::size_t CallCount() const { return callCount_; }
+    // Empties the call log, keeping its counts: a run of simulated weeks reads it a day at a time.
+    void ForgetCalls() { calls_.clear(); }
 
     void Reset();
 
@@ -65,12 +69,19 @@ public:
     Node* Find(const os::String& path) const;
     Node* FindOrCreate(const os::String& path);
     bool Denied(const os::String& path) const;
-    void Record(RegistryCall call) { calls_.push_back(std::move(call)); }
+    void Record(RegistryCall call);
 
 private:
+    Node* Walk(const os::String& path, bool create) const;
+
     Node root_;
+    // The last path looked up and its node: the same key is opened again and again.
+    // Nodes never move; a deletion forgets it.
+    mutable os::String lastPath_;
+    mutable Node* lastNode_ = nullptr;
     std::set<os::String> denied_;
     std::vector<RegistryCall> calls_;
+    std::size_t callCount_ = 0;
 };
 
 }  // namespace sim

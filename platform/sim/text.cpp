@@ -7,9 +7,19 @@ namespace {
 os::Char LowerChar(os::Char c) { return (c >= u'A' && c <= u'Z') ? static_cast<os::Char>(c - u'A' + u'a') : c; }
 }  // namespace
 
+// A plain loop: registry and file lookups compare names on every call, and the
+// long simulated runs make millions of them in unoptimised sanitizer builds.
 bool NoCaseLess::operator()(const os::String& a, const os::String& b) const {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](os::Char x, os::Char y) { return LowerChar(x) < LowerChar(y); });
+    const os::Char* x = a.data();
+    const os::Char* y = b.data();
+    const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        os::Char cx = x[i], cy = y[i];
+        if (cx >= u'A' && cx <= u'Z') cx = static_cast<os::Char>(cx + (u'a' - u'A'));
+        if (cy >= u'A' && cy <= u'Z') cy = static_cast<os::Char>(cy + (u'a' - u'A'));
+        if (cx != cy) return cx < cy;
+    }
+    return a.size() < b.size();
 }
 
 bool EqualNoCase(const os::String& a, const os::String& b) {

@@ -100,7 +100,7 @@ Dword WaitForSingleObject(Handle handle, Dword milliseconds) {
         return kWaitFailed;
     }
     const sim::Millis deadline = milliseconds == kInfinite ? sim::kNever : w.clock.Now() + milliseconds;
-    if (!w.clock.WaitUntil(lock, deadline, signalled)) return kWaitTimeout;
+    if (!w.clock.WaitUntil(lock, deadline, std::move(signalled))) return kWaitTimeout;
     if (auto event = w.handles.Get<sim::NamedEvent>(handle, sim::Kind::Event); event && !event->manualReset)
         event->signalled = false;
     return kWaitObject0;

@@ -18,3 +18,9 @@ add_dependencies(dialog_probe_e2e dialog_mock)
 tv_windows_test(updater_e2e updater/updater_e2e_test.cpp updater/update_scene.cpp)
 target_link_libraries(updater_e2e PRIVATE e2e_updater_support)
 add_dependencies(updater_e2e updater TarnVoskService)
+
+# An update ended from outside in the middle of its copy, then run again (`ctest -R reliability`).
+tv_windows_test(updater_interrupted_e2e TEST_PREFIX reliability. updater/updater_interrupted_e2e_test.cpp
+                updater/update_scene.cpp)
+target_link_libraries(updater_interrupted_e2e PRIVATE e2e_updater_support)
+add_dependencies(updater_interrupted_e2e updater TarnVoskService)
