@@ -38,7 +38,7 @@ protected:
 void Report(const char* name, const sweep::Result& result, double seconds) {
     std::printf("[ sweep    ] %s: %zu runs, %llu calls without faults, %.2f s\n", name, result.runs,
                 static_cast<unsigned long long>(result.faultFreeCalls), seconds);
-    constexpr std::size_t kShown = 100000;
+    constexpr std::size_t kShown = 30;
     for (std::size_t i = 0; i < result.broken.size() && i < kShown; ++i) ADD_FAILURE() << result.broken[i];
     if (result.broken.size() > kShown) ADD_FAILURE() << "... and " << result.broken.size() - kShown << " more";
 }
@@ -55,6 +55,42 @@ TEST_P(UpdaterSweep, EveryRunKeepsTheInvariants) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, UpdaterSweep, ::testing::ValuesIn(kScenarios),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Runs the sweep found breaking an invariant, each with the call and error that showed it.
+struct FoundCase {
+    const char* name;
+    const Scenario& scenario;
+    sim::Call call;
+    std::uint64_t occurrence;
+    os::Dword error;
+};
+void PrintTo(const FoundCase& c, std::ostream* out) { *out << c.name; }
+
+const FoundCase kFound[] = {
+    // A listing refused or broken off was taken for an empty folder: "Re-starting
+    // application..." over an installation that had not been updated.
+    {"package_listing_refused", kScenarios[1], sim::Call::FindFirstFileW, 1, os::kErrorAccessDenied},
+    {"package_listing_not_found", kScenarios[1], sim::Call::FindFirstFileW, 1, os::kErrorPathNotFound},
+    {"package_listing_broken_off", kScenarios[1], sim::Call::FindNextFileW, 2, os::kErrorAccessDenied},
+    {"sub_folder_listing_refused", kScenarios[0], sim::Call::FindFirstFileW, 2, os::kErrorAccessDenied},
+    {"listing_broken_off_unattended", kScenarios[3], sim::Call::FindNextFileW, 4, os::kErrorAccessDenied},
+};
+
+class FoundBySweep : public ::testing::TestWithParam<FoundCase> {
+protected:
+    void TearDown() override { sim::Reset(); }
+};
+
+TEST_P(FoundBySweep, KeepsTheInvariants) {
+    const FoundCase& c = GetParam();
+    const sweep::Result result =
+        sweep::RunWithFault([&c](sim::World& w) { update_scenario::Arrange(w, c.scenario); },
+                            [&c] { return UpdateAndCheck(c.scenario); }, c.call, c.occurrence, c.error);
+    EXPECT_EQ(result.broken, std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FoundBySweep, ::testing::ValuesIn(kFound),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
