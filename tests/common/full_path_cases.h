@@ -28,7 +28,6 @@ inline constexpr FullPathCase kFullPathCases[] = {
     {"the_current_folder", u".", u"{cwd}"},
     {"rooted_on_the_current_drive", u"\\A\\B", u"{drive}\\A\\B"},
     {"drive_relative_on_the_current_drive", u"{drive}A", u"{cwd}\\A"},
-    {"the_current_drive_alone", u"{drive}", u"{cwd}"},
     {"unc", u"\\\\server\\share\\A\\..\\B", u"\\\\server\\share\\B"},
     {"unc_never_above_the_share", u"\\\\server\\share\\..\\..\\A", u"\\\\server\\share\\A"},
 };

@@ -216,6 +216,15 @@ INSTANTIATE_TEST_SUITE_P(
                     .copied = {u"a.txt"}, .tried = 2, .messages = {FolderFailed(u"C:\\Apps\\Cam\\", 5)}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// "0 of 0" was taken for complete, and the old version was started again.
+TEST_F(UpdaterTest, PackageThatCannotBeListedIsAnIncompleteUpdate) {
+    world().files.DenySearch(u"C:\\Package");
+    RunUpdater();
+    EXPECT_EQ(Messages(), (std::vector<os::String>{FolderFailed(kAppFolder, 5), u"Updated 0 of 1 files."}));
+    EXPECT_EQ(Statuses(), std::vector<os::String>{u"[3] Updating files..."});
+    EXPECT_TRUE(world().processes.started.empty()) << "nothing restarted";
+}
+
 // Without the long-path opt-in a search pattern must fit 259 characters: a package
 // folder deep in a download folder cannot be listed at all, or only its top.
 TEST_F(Mirror, SearchPatternPastThePathLimitCountsTheFolder) {
@@ -235,7 +244,7 @@ TEST_F(Mirror, SearchPatternPastThePathLimitCountsTheFolder) {
     Run();
     EXPECT_EQ(g_filesTotal, 3u);
     EXPECT_EQ(g_filesCopied, 1u) << "TarnVosk.exe";
-    EXPECT_EQ(Messages().back(), FolderFailed(kInstall + u"subdirectory1234\\", 3));
+    EXPECT_EQ(Messages(), (std::vector<os::String>{FolderFailed(kInstall, 3), FolderFailed(kInstall + u"subdirectory1234\\", 3)}));
 }
 
 // CopyFileW refuses an existing read-only or hidden destination: those two are
