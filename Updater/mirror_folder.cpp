@@ -31,31 +31,39 @@ void ReportFailure(const os::String& destPath, os::Dword error) {
     if (!IsUnattended()) AfxMessageBox(AfxFormat(kMessageCopyFailed, {destPath, std::int64_t{error}}), 0, 0);
 }
 
-// CopyFileW will not overwrite a read-only or hidden file: those two go, the others
-// stay, and the copy then gives the file the source's attributes.
-void ClearBlockingAttributes(const os::String& destPath) {
+// CopyFileW will not overwrite a read-only or hidden file (error 5): those two go,
+// the others stay, and the copy then gives the file the source's attributes. True
+// when they were there and have gone.
+bool ClearBlockingAttributes(const os::String& destPath) {
     constexpr os::Dword kBlocking = os::kFileAttributeReadonly | os::kFileAttributeHidden;
     constexpr os::Dword kSettable = os::kFileAttributeReadonly | os::kFileAttributeHidden | os::kFileAttributeSystem |
                                     os::kFileAttributeArchive | os::kFileAttributeTemporary |
                                     os::kFileAttributeOffline | os::kFileAttributeNotContentIndexed;
     const os::Dword attributes = os::GetFileAttributesW(destPath.c_str());
-    if (attributes == os::kInvalidFileAttributes || (attributes & os::kFileAttributeDirectory)) return;
-    if (!(attributes & kBlocking)) return;
+    if (attributes == os::kInvalidFileAttributes || (attributes & os::kFileAttributeDirectory)) return false;
+    if (!(attributes & kBlocking)) return false;
     const os::Dword kept = attributes & kSettable & ~kBlocking;
-    // A failure is not fatal: the copy's own failure is what gets counted and reported.
-    os::SetFileAttributesW(destPath.c_str(), kept ? kept : os::kFileAttributeNormal);
+    return os::SetFileAttributesW(destPath.c_str(), kept ? kept : os::kFileAttributeNormal) != os::kFalse;
+}
+
+bool Copy(const os::String& sourcePath, const os::String& destPath, os::Dword& error) {
+    if (os::CopyFileW(sourcePath.c_str(), destPath.c_str(), os::kFalse)) return true;
+    error = os::GetLastError();
+    return false;
 }
 
 void CopyWithRetries(const os::String& sourcePath, const os::String& destPath) {
     ++g_filesTotal;
     os::Dword error = 0;
     for (int attempt = 0; attempt < kCopyAttempts; ++attempt) {
-        ClearBlockingAttributes(destPath);  // each time: something may set them again meanwhile
-        if (os::CopyFileW(sourcePath.c_str(), destPath.c_str(), os::kFalse)) {
+        // The attributes are looked at only once a copy was refused, so that the usual
+        // copy costs nothing more; in every attempt, as something may set them again.
+        // A clear that fails is not reported: the copy's own failure is.
+        if (Copy(sourcePath, destPath, error) ||
+            (error == os::kErrorAccessDenied && ClearBlockingAttributes(destPath) && Copy(sourcePath, destPath, error))) {
             ++g_filesCopied;
             return;
         }
-        error = os::GetLastError();
         os::Sleep(kCopyRetryPauseMs);  // after the last failure too
     }
     ReportFailure(destPath, error);

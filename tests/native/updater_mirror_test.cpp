@@ -247,8 +247,9 @@ TEST_F(Mirror, SearchPatternPastThePathLimitCountsTheFolder) {
     EXPECT_EQ(Messages(), (std::vector<os::String>{FolderFailed(kInstall, 3), FolderFailed(kInstall + u"subdirectory1234\\", 3)}));
 }
 
-// CopyFileW refuses an existing read-only or hidden destination: those two are
-// cleared first, the other attributes kept, and the copy takes the source's.
+// CopyFileW refuses an existing read-only or hidden destination: once it has, those
+// two are cleared, the other attributes kept, and the copy, tried again at once,
+// takes the source's.
 struct AttributeCase {
     const char* name;
     os::Dword installed;
@@ -266,8 +267,9 @@ TEST_P(BlockingAttributes, AreClearedAndTheFileIsCopiedAtOnce) {
     Run();
 
     const auto attempts = world().files.CopiesTo(kInstall + u"desktop.ini");
-    ASSERT_EQ(attempts.size(), 1u);
-    EXPECT_TRUE(attempts[0].succeeded);
+    ASSERT_EQ(attempts.size(), c.cleared.empty() ? 1u : 2u);
+    EXPECT_TRUE(attempts.back().succeeded);
+    EXPECT_EQ(attempts.back().at, 0u) << "no pause";
     std::vector<os::Dword> cleared;
     for (const auto& call : world().files.Calls())
         if (call.op == sim::FileCall::Op::SetAttributes) {

@@ -65,8 +65,10 @@ INSTANTIATE_TEST_SUITE_P(
                     L"run it from there."}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Wine overwrites read-only and hidden files anyway, so this shows the clearing
-// does no harm there; the refusal it prevents is shown in the simulation.
+// Wine overwrites read-only and hidden files anyway, so the clearing, which follows a
+// refused copy only, never runs here: this shows the update of such files ends as it
+// should. The refusal and the clearing are shown in the simulation, and the clearing
+// call itself in the seam's tests.
 TEST(InstallationFolderEndToEnd, ReadOnlyAndHiddenInstalledFilesAreUpdated) {
     UpdateScene scene;
     ASSERT_EQ(scene.Prepare(), 0u);
