@@ -105,7 +105,9 @@ private:
 // CreateFileW for every name outside the mailslot namespace. Creating needs a
 // folder that lets one in; FILE_FLAG_DELETE_ON_CLOSE removes the file when its
 // handle is closed. CREATE_NEW and OPEN_EXISTING are modelled; other dispositions
-// fail with ERROR_INVALID_PARAMETER, so a new use shows up here first.
+// fail with ERROR_INVALID_PARAMETER, so a new use shows up here first. Access and
+// sharing between the simulation's own handles are not checked, and nothing is
+// written through them.
 os::Handle CreateDiskFile(const os::String& name, os::Dword access, os::Dword shareMode, os::Dword creationDisposition,
                           os::Dword flagsAndAttributes);
 
