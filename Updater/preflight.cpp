@@ -1,7 +1,9 @@
 // Pre-flight checks: the package holds the main executable, the main application
-// has recorded its installation folder, and the installation is of this generation.
+// has recorded an installation folder that is there, the installation is of this
+// generation, it is neither the package nor inside it, and it can be written.
 #include <algorithm>
 
+#include "Updater/folder_checks.h"
 #include "Updater/framework/afx_message_box.h"
 #include "Updater/updater_app.h"
 #include "Updater/updater_constants.h"
@@ -48,8 +50,19 @@ bool CUpdaterDlg::CheckPackageAndInstallation() {
     m_appFolder = ReadInstallationFolder();
     if (m_appFolder.empty()) return Refuse(kMessageNoAppPath);
     if (m_appFolder.back() != u'\\') m_appFolder += u'\\';
+    // Gone (an uninstall, a moved installation, a lost drive) or a file: every copy would fail.
+    if (!IsExistingFolder(m_appFolder)) return Refuse(kMessageNoAppPath);
 
     if (!IsCurrentGeneration(m_appFolder)) return Refuse(kMessageNotVersion5);
+
+    switch (PlaceAgainstPackage(m_appFolder)) {
+        case PlaceOfInstallation::Apart: break;
+        case PlaceOfInstallation::ThePackage: return Refuse(kMessageRunFromInstallation);
+        case PlaceOfInstallation::InsideThePackage: return Refuse(kMessageInstallationInPackage);
+        case PlaceOfInstallation::Unknown: return Refuse(kMessageNoAppPath);
+    }
+    // Last, as the only check that writes: any earlier refusal leaves no trace.
+    if (RefusesNewFiles(m_appFolder)) return Refuse(kMessageNeedsAdministrator);
     return true;
 }
 

@@ -19,6 +19,12 @@ inline constexpr const os::Char* kMessageNoAppPath =
     u"Application path not found--please run the software before attempting to update it.";
 inline constexpr const os::Char* kMessageNotVersion5 =
     u"Version 5 is not installed properly--please use the FULL installer, not this update.";
+inline constexpr const os::Char* kMessageRunFromInstallation =
+    u"This update is being run from the application folder--please unpack it to another folder and run it from there.";
+inline constexpr const os::Char* kMessageInstallationInPackage =
+    u"The application folder lies inside this update--please unpack the update to another folder and run it from there.";
+inline constexpr const os::Char* kMessageNeedsAdministrator =
+    u"Administrator rights are needed to update the application folder--please run this update as an administrator.";
 inline constexpr const os::Char* kMessagePartialUpdate = u"Updated %d of %d files.";
 inline constexpr const os::Char* kMessageCopyFailed = u"Update of %s failed (%d)--make sure it is not in use";
 
@@ -45,6 +51,10 @@ inline constexpr os::Dword kStopServiceAccess =
 inline constexpr os::Dword kRestartManagerAccess = os::kStandardRightsRequired;  // 0xF0000
 inline constexpr os::Dword kStartServiceAccess =
     os::kStandardRightsRequired | os::kServiceStart | os::kServiceQueryStatus;  // 0xF0014
+
+// Created in the installation folder and deleted at once, to learn whether it can be
+// written; no package ships a file of that name.
+inline constexpr const os::Char* kWriteProbeFileName = u"~updater-write-check.tmp";
 
 // Copying.
 inline constexpr int kCopyAttempts = 40;

@@ -51,7 +51,7 @@ Handle CreateEventW(Bool manualReset, Bool initialState);
 Handle OpenEventW(Dword access, Bool inheritHandle, const Char* name);
 Bool SetEvent(Handle event);
 
-// Mailslot clients and file mappings, opened by name.
+// Files and mailslot clients (by name, "\\.\mailslot\..."), and file mappings opened by name.
 Handle CreateFileW(const Char* name, Dword access, Dword shareMode, Dword creationDisposition,
                    Dword flagsAndAttributes);
 Bool WriteFile(Handle file, const void* data, Dword size, Dword* written);
@@ -67,6 +67,13 @@ Bool FindClose(Handle find);
 Bool CreateDirectoryW(const Char* path);
 Bool CopyFileW(const Char* existingFile, const Char* newFile, Bool failIfExists);
 Dword GetFileAttributesW(const Char* path);
+Bool SetFileAttributesW(const Char* path, Dword attributes);
+// The full path the file calls would use for fileName; filePart may be null.
+Dword GetFullPathNameW(const Char* fileName, Dword bufferLength, Char* buffer, Char** filePart);
+
+// Text compared code unit by code unit; with ignoreCase as the file system compares names.
+// A count of -1 means up to the NUL.
+int CompareStringOrdinal(const Char* string1, int count1, const Char* string2, int count2, Bool ignoreCase);
 
 // Window stations.
 WinSta GetProcessWindowStation();

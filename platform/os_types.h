@@ -52,8 +52,11 @@ inline constexpr Dword kErrorAccessDenied = 5;
 inline constexpr Dword kErrorInvalidHandle = 6;
 inline constexpr Dword kErrorNoMoreFiles = 18;
 inline constexpr Dword kErrorSharingViolation = 32;
+inline constexpr Dword kErrorNetNameDeleted = 64;
+inline constexpr Dword kErrorFileExists = 80;
 inline constexpr Dword kErrorInvalidParameter = 87;
 inline constexpr Dword kErrorInsufficientBuffer = 122;
+inline constexpr Dword kErrorInvalidName = 123;
 inline constexpr Dword kErrorAlreadyExists = 183;
 inline constexpr Dword kErrorFilenameExcedRange = 206;
 inline constexpr Dword kErrorMoreData = 234;
@@ -76,12 +79,21 @@ inline constexpr Dword kKeyWow64_64Key = 0x0100;
 inline constexpr Dword kMaximumAllowed = 0x02000000;
 
 // Generic access, sharing, creation
+inline constexpr Dword kDelete = 0x00010000;
 inline constexpr Dword kGenericWrite = 0x40000000;
 inline constexpr Dword kFileShareRead = 1;
+inline constexpr Dword kCreateNew = 1;
 inline constexpr Dword kOpenExisting = 3;
+inline constexpr Dword kFileFlagDeleteOnClose = 0x04000000;
 inline constexpr Dword kFileAttributeReadonly = 0x01;
+inline constexpr Dword kFileAttributeHidden = 0x02;
+inline constexpr Dword kFileAttributeSystem = 0x04;
 inline constexpr Dword kFileAttributeDirectory = 0x10;
+inline constexpr Dword kFileAttributeArchive = 0x20;
 inline constexpr Dword kFileAttributeNormal = 0x80;
+inline constexpr Dword kFileAttributeTemporary = 0x100;
+inline constexpr Dword kFileAttributeOffline = 0x1000;
+inline constexpr Dword kFileAttributeNotContentIndexed = 0x2000;
 inline constexpr Dword kInvalidFileAttributes = 0xFFFFFFFF;
 
 // Synchronisation and named objects
@@ -121,6 +133,11 @@ inline constexpr Dword kScManagerAllAccess = 0xF003F;
 inline constexpr Dword kServiceQueryStatus = 0x0004;
 inline constexpr Dword kServiceStart = 0x0010;
 inline constexpr Dword kServiceStop = 0x0020;
+
+// String comparison results
+inline constexpr int kCstrLessThan = 1;
+inline constexpr int kCstrEqual = 2;
+inline constexpr int kCstrGreaterThan = 3;
 
 // Window stations
 inline constexpr int kUoiFlags = 1;

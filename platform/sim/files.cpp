@@ -4,17 +4,14 @@
 #include <functional>
 
 #include "platform/os.h"
+#include "platform/sim/full_path.h"
 #include "platform/sim/text.h"
 #include "platform/sim/world.h"
 
 namespace sim {
 namespace {
 
-os::Char UpperChar(os::Char c) { return (c >= u'a' && c <= u'z') ? static_cast<os::Char>(c - u'a' + u'A') : c; }
-
-bool IsAbsolute(const os::String& path) { return path.size() >= 2 && path[1] == u':'; }
-
-// Splits on backslashes and folds "." and ".." the way the platform does.
+// Set-up and inspection paths: absolute, split on backslashes, "." and ".." folded.
 std::vector<os::String> Normalise(const os::String& path) {
     std::vector<os::String> parts;
     for (auto& part : SplitPath(path)) {
@@ -42,7 +39,7 @@ std::size_t FullLength(const std::vector<os::String>& parts) {
 
 bool UpperLess::operator()(const os::String& a, const os::String& b) const {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](os::Char x, os::Char y) { return UpperChar(x) < UpperChar(y); });
+                                        [](os::Char x, os::Char y) { return UpperCase(x) < UpperCase(y); });
 }
 
 FileSystem::FileSystem() {
@@ -82,12 +79,23 @@ void FileSystem::SetAttributes(const os::String& path, os::Dword attributes) {
     if (FileNode* node = FindAbsolute(path)) node->attributes = attributes;
 }
 
-void FileSystem::DenySearch(const os::String& folder) {
-    if (FileNode* node = FindAbsolute(folder)) node->denySearch = true;
+void FileSystem::DenySearch(const os::String& folder, os::Dword error) {
+    if (FileNode* node = FindAbsolute(folder)) node->searchError = error;
+}
+
+void FileSystem::BreakSearch(const os::String& folder, std::size_t afterEntries, os::Dword error) {
+    if (FileNode* node = FindAbsolute(folder)) {
+        node->searchBreaksAfter = afterEntries;
+        node->searchBreakError = error;
+    }
 }
 
 void FileSystem::DenyWrite(const os::String& folder) {
     if (FileNode* node = FindAbsolute(folder)) node->denyWrite = true;
+}
+
+void FileSystem::DenyChanges(const os::String& path) {
+    if (FileNode* node = FindAbsolute(path)) node->denyChanges = true;
 }
 
 bool FileSystem::Exists(const os::String& path) const { return FindAbsolute(path) != nullptr; }
@@ -132,10 +140,9 @@ std::uint64_t FileSystem::CopyCount() const {
 }
 
 std::optional<std::vector<os::String>> FileSystem::Resolve(const os::String& path) const {
-    if (IsAbsolute(path)) return Normalise(path);
-    const auto& cwd = world().processes.currentDirectory;
-    if (!cwd) return std::nullopt;
-    return Normalise(*cwd + u"\\" + path);
+    const auto full = FullPathOf(path);
+    if (!full) return std::nullopt;
+    return SplitPath(*full);
 }
 
 FileNode* FileSystem::Find(const std::vector<os::String>& parts) const {
@@ -151,12 +158,31 @@ FileNode* FileSystem::Find(const std::vector<os::String>& parts) const {
 
 FileNode* FileSystem::FindAbsolute(const os::String& path) const { return Find(Normalise(path)); }
 
+bool FileSystem::InChangeDeniedTree(const std::vector<os::String>& parts) const {
+    const FileNode* node = &root_;
+    for (const auto& part : parts) {
+        auto it = node->children.find(part);
+        if (it == node->children.end()) return false;
+        node = it->second.get();
+        if (node->denyChanges) return true;
+    }
+    return false;
+}
+
+void FileSystem::Remove(const std::vector<os::String>& parts) {
+    if (parts.empty()) return;
+    FileNode* parent = Find(std::vector<os::String>(parts.begin(), parts.end() - 1));
+    if (parent) parent->children.erase(parts.back());
+}
+
 namespace {
 
 // A search's entries, taken when it starts.
 struct FindState {
     std::vector<os::FindData> entries;
     std::size_t next = 0;
+    std::size_t breaksAfter = 0;  // with breakError: entries handed out before the listing breaks off
+    os::Dword breakError = 0;
 };
 
 os::FindData MakeFindData(const os::String& name, os::Dword attributes) {
@@ -222,8 +248,10 @@ Handle FindFirstFileW(const Char* pattern, FindData* data) {
     parts->pop_back();
     const sim::FileNode* folder = w.files.Find(*parts);
     if (!folder || !folder->directory) return finish(kErrorPathNotFound);
-    if (folder->denySearch) return finish(kErrorAccessDenied);
+    if (folder->searchError) return finish(folder->searchError);
     auto state = std::make_shared<sim::FindState>();
+    state->breaksAfter = folder->searchBreaksAfter;
+    state->breakError = folder->searchBreakError;
     if (parts->size() > 1 && sim::MatchesPattern(filter, u".")) {
         // Every folder but a drive's root lists itself and its parent first.
         state->entries.push_back(sim::MakeFindData(u".", kFileAttributeDirectory));
@@ -249,6 +277,8 @@ Bool FindNextFileW(Handle find, FindData* data) {
         error = *injected;
     } else if (!state) {
         error = kErrorInvalidHandle;
+    } else if (state->breakError && state->next >= state->breaksAfter) {
+        error = state->breakError;
     } else if (state->next >= state->entries.size()) {
         error = kErrorNoMoreFiles;
     } else {
@@ -286,7 +316,7 @@ Bool CreateDirectoryW(const Char* path) {
     if (w.files.Find(*parts)) return finish(kErrorAlreadyExists);
     sim::Parent parent = sim::ParentOf(w.files, *parts);
     if (!parent.folder) return finish(kErrorPathNotFound);
-    if (parent.folder->denyWrite) return finish(kErrorAccessDenied);
+    if (parent.folder->denyWrite || w.files.InChangeDeniedTree(*parts)) return finish(kErrorAccessDenied);
     auto node = std::make_unique<sim::FileNode>();
     node->name = parent.leaf;
     node->directory = true;
@@ -302,7 +332,6 @@ Bool CopyFileW(const Char* existingFile, const Char* newFile, Bool failIfExists)
                   newFile ? String(newFile) : String(), failIfExists};
     call.at = w.clock.Now();
     auto finish = [&](Dword error) { return sim::Finished(w.files, call, error); };
-    constexpr Dword kErrorFileExists = 80;
     using When = sim::ProcessEndAtCopy::When;
     std::optional<When> endProcess;
     if (const auto& end = w.files.endProcessAtCopy; end && end->copyNumber == w.files.CopyCount() + 1)
@@ -326,9 +355,11 @@ Bool CopyFileW(const Char* existingFile, const Char* newFile, Bool failIfExists)
     if (target) {
         if (target->directory) return finish(kErrorAccessDenied);
         if (failIfExists) return finish(kErrorFileExists);
-        if (target->attributes & kFileAttributeReadonly) return finish(kErrorAccessDenied);
+        // Documented for CopyFile: an existing read-only or hidden destination is refused.
+        if (target->attributes & (kFileAttributeReadonly | kFileAttributeHidden)) return finish(kErrorAccessDenied);
+        if (w.files.InChangeDeniedTree(*to)) return finish(kErrorAccessDenied);
         if (sim::Locked(*target)) return finish(kErrorSharingViolation);
-    } else if (parent.folder->denyWrite) {
+    } else if (parent.folder->denyWrite || w.files.InChangeDeniedTree(*to)) {
         return finish(kErrorAccessDenied);
     }
     if (!target) {
@@ -372,4 +403,86 @@ Dword GetFileAttributesW(const Char* path) {
     return result;
 }
 
+Bool SetFileAttributesW(const Char* path, Dword attributes) {
+    auto lock = sim::Lock();
+    auto& w = sim::world();
+    FileCall call{FileCall::Op::SetAttributes, path ? String(path) : String()};
+    call.attributes = attributes;
+    call.at = w.clock.Now();
+    auto finish = [&](Dword error) { return sim::Finished(w.files, call, error); };
+    auto parts = w.files.Resolve(call.path);
+    if (!parts || parts->empty() || sim::FullLength(*parts) > sim::kLongestPath) return finish(kErrorPathNotFound);
+    sim::FileNode* node = w.files.Find(*parts);
+    if (!node) return finish(sim::ParentOf(w.files, *parts).folder ? kErrorFileNotFound : kErrorPathNotFound);
+    if (w.files.InChangeDeniedTree(*parts)) return finish(kErrorAccessDenied);
+    // Only these can be set; the others (directory, compressed, ...) stay as they are.
+    // Attribute changes pass a file's sharing, so a file in use can be changed too.
+    constexpr Dword kSettable = kFileAttributeReadonly | kFileAttributeHidden | kFileAttributeSystem |
+                                kFileAttributeArchive | kFileAttributeTemporary | kFileAttributeOffline |
+                                kFileAttributeNotContentIndexed;
+    node->attributes = (node->attributes & ~kSettable) | (attributes & kSettable);
+    return finish(kErrorSuccess);
+}
+
 }  // namespace os
+
+namespace sim {
+namespace {
+
+// An open file. A file opened with FILE_FLAG_DELETE_ON_CLOSE goes with its handle,
+// which the handle table drops under the world's lock.
+struct OpenDiskFile {
+    std::vector<os::String> parts;
+    bool deleteOnClose = false;
+    OpenDiskFile() = default;
+    OpenDiskFile(const OpenDiskFile&) = delete;
+    OpenDiskFile& operator=(const OpenDiskFile&) = delete;
+    ~OpenDiskFile() {
+        if (deleteOnClose) world().files.Remove(parts);
+    }
+};
+
+}  // namespace
+
+os::Handle CreateDiskFile(const os::String& name, os::Dword /*access*/, os::Dword /*shareMode*/,
+                          os::Dword creationDisposition, os::Dword flagsAndAttributes) {
+    auto lock = Lock();
+    auto& w = world();
+    FileCall call{FileCall::Op::CreateFile, name};
+    call.attributes = flagsAndAttributes;
+    call.disposition = creationDisposition;
+    call.at = w.clock.Now();
+    auto finish = [&](os::Dword error) {
+        Finished(w.files, call, error);
+        return os::InvalidHandle();
+    };
+    if (creationDisposition != os::kCreateNew && creationDisposition != os::kOpenExisting)
+        return finish(os::kErrorInvalidParameter);
+    auto parts = w.files.Resolve(call.path);
+    if (!parts || parts->empty() || FullLength(*parts) > kLongestPath) return finish(os::kErrorPathNotFound);
+    const Parent parent = ParentOf(w.files, *parts);
+    FileNode* node = w.files.Find(*parts);
+    if (creationDisposition == os::kOpenExisting) {
+        if (!node) return finish(parent.folder ? os::kErrorFileNotFound : os::kErrorPathNotFound);
+        if (node->directory) return finish(os::kErrorAccessDenied);
+        if (Locked(*node)) return finish(os::kErrorSharingViolation);
+    } else {
+        if (node) return finish(os::kErrorFileExists);
+        if (!parent.folder) return finish(os::kErrorPathNotFound);
+        if (parent.folder->denyWrite || w.files.InChangeDeniedTree(*parts)) return finish(os::kErrorAccessDenied);
+        auto made = std::make_unique<FileNode>();
+        made->name = parent.leaf;
+        // A new file takes the attributes asked for, and the archive bit.
+        made->attributes = (flagsAndAttributes & 0xFFFF & ~os::kFileAttributeNormal) | os::kFileAttributeArchive;
+        parent.folder->children[parent.leaf] = std::move(made);
+    }
+    auto open = std::make_shared<OpenDiskFile>();
+    open->parts = *parts;
+    open->deleteOnClose = (flagsAndAttributes & os::kFileFlagDeleteOnClose) != 0;
+    call.error = 0;
+    call.succeeded = true;
+    w.files.Record(std::move(call));
+    return w.handles.Add(Kind::File, open);
+}
+
+}  // namespace sim

@@ -1,5 +1,6 @@
 // The simulated file system: drives, folders and files with the behaviour the
-// updater relies on (enumeration order, copy errors, files in use until a time).
+// updater relies on (enumeration order, copy errors, files in use until a time,
+// searches refused or broken off, folders a standard user cannot change).
 #pragma once
 
 #include <map>
@@ -18,7 +19,7 @@ struct UpperLess {
     bool operator()(const os::String& a, const os::String& b) const;
 };
 
-inline constexpr os::Dword kFileAttributeArchive = 0x20;
+inline constexpr os::Dword kFileAttributeArchive = os::kFileAttributeArchive;
 
 // Without the long-path opt-in (the updater's manifest has none), a full path must leave
 // room for its NUL in MAX_PATH: longer ones fail with ERROR_PATH_NOT_FOUND. A new folder
@@ -34,18 +35,25 @@ struct FileNode {
     os::Dword attributes = kFileAttributeArchive;
     std::string content;
     Millis lockedUntil = 0;  // open by someone without sharing until then; kNever: for good
-    bool denySearch = false;  // folder: a search inside it fails with 5
-    bool denyWrite = false;   // folder: nothing can be created inside it (5)
+    os::Dword searchError = 0;  // folder: a search inside it fails at its start with this error
+    // Folder: a search inside it hands out this many entries ("." and ".." included),
+    // then FindNextFileW fails with searchBreakError, as a listing broken off does.
+    std::size_t searchBreaksAfter = 0;
+    os::Dword searchBreakError = 0;
+    bool denyWrite = false;      // folder: nothing can be created inside it (5)
+    bool denyChanges = false;  // nothing in it or below it can be created or changed (5)
     std::map<os::String, std::unique_ptr<FileNode>, UpperLess> children;
 };
 
 // What each file-system call was given and how it ended, in order.
 struct FileCall {
-    enum class Op { FindFirst, FindNext, CreateDirectory, CopyFile, GetAttributes };
+    enum class Op { FindFirst, FindNext, CreateDirectory, CopyFile, GetAttributes, SetAttributes, CreateFile };
     Op op;
     os::String path;     // as passed (pattern, directory, source, file)
     os::String newPath;  // CopyFile destination
     os::Bool failIfExists = 0;
+    os::Dword attributes = 0;   // SetAttributes: as passed; CreateFile: flags and attributes
+    os::Dword disposition = 0;  // CreateFile
     bool succeeded = false;
     os::Dword error = 0;
     Millis at = 0;
@@ -71,8 +79,12 @@ public:
     void AddFile(const os::String& path, std::string content, os::Dword attributes = kFileAttributeArchive);
     void LockFile(const os::String& path, Millis until = kNever);
     void SetAttributes(const os::String& path, os::Dword attributes);
-    void DenySearch(const os::String& folder);
+    void DenySearch(const os::String& folder, os::Dword error = os::kErrorAccessDenied);
+    void BreakSearch(const os::String& folder, std::size_t afterEntries, os::Dword error);
     void DenyWrite(const os::String& folder);
+    // What a standard user meets in Program Files: the file, or the folder and everything
+    // below it, can be read, but nothing can be created, overwritten or changed there (5).
+    void DenyChanges(const os::String& path);
 
     // Inspection.
     bool Exists(const os::String& path) const;
@@ -86,9 +98,13 @@ public:
     std::vector<FileCall> CopiesTo(const os::String& newPath) const;
 
     // Used by the os:: functions. Relative paths are taken from currentDirectory.
+    // The full path's parts, as the platform resolves it (see full_path.h).
     std::optional<std::vector<os::String>> Resolve(const os::String& path) const;
     FileNode* Find(const std::vector<os::String>& parts) const;
     FileNode* FindAbsolute(const os::String& path) const;
+    // True when an entry on the way to parts (parts itself included) denies every change.
+    bool InChangeDeniedTree(const std::vector<os::String>& parts) const;
+    void Remove(const std::vector<os::String>& parts);
     void Record(FileCall call) { calls_.push_back(std::move(call)); }
     std::uint64_t CopyCount() const;  // CopyFileW calls so far
     void MarkLastCallUnfinished() { calls_.back().succeeded = false; }
@@ -98,5 +114,14 @@ private:
     FileNode root_;  // its children are the drives ("C:")
     std::vector<FileCall> calls_;
 };
+
+// CreateFileW for every name outside the mailslot namespace. Creating needs a
+// folder that lets one in; FILE_FLAG_DELETE_ON_CLOSE removes the file when its
+// handle is closed. CREATE_NEW and OPEN_EXISTING are modelled; other dispositions
+// fail with ERROR_INVALID_PARAMETER, so a new use shows up here first. Access and
+// sharing between the simulation's own handles are not checked, and nothing is
+// written through them.
+os::Handle CreateDiskFile(const os::String& name, os::Dword access, os::Dword shareMode, os::Dword creationDisposition,
+                          os::Dword flagsAndAttributes);
 
 }  // namespace sim

@@ -81,6 +81,10 @@ using sim::NamedObjectCall;
 
 Handle CreateFileW(const Char* name, Dword access, Dword shareMode, Dword creationDisposition,
                    Dword flagsAndAttributes) {
+    static const String kMailslots = u"\\\\.\\mailslot\\";
+    if (!name || !sim::EqualNoCase(String(name).substr(0, kMailslots.size()), kMailslots))
+        return sim::CreateDiskFile(name ? String(name) : String(), access, shareMode, creationDisposition,
+                                   flagsAndAttributes);
     auto lock = sim::Lock();
     auto& w = sim::world();
     NamedObjectCall call{NamedObjectCall::Op::CreateFile, name ? String(name) : String()};

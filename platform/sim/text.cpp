@@ -28,6 +28,16 @@ bool EqualNoCase(const os::String& a, const os::String& b) {
            });
 }
 
+os::Char UpperCase(os::Char c) {
+    if (c >= u'a' && c <= u'z') return static_cast<os::Char>(c - 0x20);
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<os::Char>(c - 0x20);
+    if (c == 0xFF) return 0x178;
+    if (c == 0x3C2) return 0x3A3;  // final sigma
+    if ((c >= 0x3B1 && c <= 0x3C9) || (c >= 0x430 && c <= 0x44F)) return static_cast<os::Char>(c - 0x20);
+    if (c >= 0x450 && c <= 0x45F) return static_cast<os::Char>(c - 0x50);
+    return c;
+}
+
 os::String Lower(os::String text) {
     for (auto& c : text) c = LowerChar(c);
     return text;

@@ -13,6 +13,9 @@ struct NoCaseLess {
     bool operator()(const os::String& a, const os::String& b) const;
 };
 bool EqualNoCase(const os::String& a, const os::String& b);
+// The platform's upper-case table (file names, CompareStringOrdinal) for the letters
+// of ASCII, Latin-1, Greek and Cyrillic; other characters are left as they are.
+os::Char UpperCase(os::Char c);
 os::String Lower(os::String text);
 
 std::string Narrow(const os::String& text);  // for failure messages; non-ASCII becomes '?'

@@ -1,4 +1,5 @@
-// File system: searching a folder, creating folders, copying and probing files.
+// File system: searching a folder, creating folders, copying, probing and changing
+// attributes of files, and the full form of a path.
 #include <cwchar>
 
 #include "platform/os.h"
@@ -40,5 +41,14 @@ Bool CopyFileW(const Char* existingFile, const Char* newFile, Bool failIfExists)
 }
 
 Dword GetFileAttributesW(const Char* path) { return ::GetFileAttributesW(win32::W(path)); }
+
+Bool SetFileAttributesW(const Char* path, Dword attributes) { return ::SetFileAttributesW(win32::W(path), attributes); }
+
+Dword GetFullPathNameW(const Char* fileName, Dword bufferLength, Char* buffer, Char** filePart) {
+    wchar_t* part = nullptr;
+    const DWORD length = ::GetFullPathNameW(win32::W(fileName), bufferLength, win32::W(buffer), &part);
+    if (filePart) *filePart = win32::FromW(part);
+    return length;
+}
 
 }  // namespace os

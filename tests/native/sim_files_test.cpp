@@ -19,6 +19,7 @@ protected:
         files.AddFile(u"C:\\Pkg\\a.txt", "a");
         files.AddFolder(u"C:\\Pkg\\sub");
         files.AddFile(u"C:\\Dest\\ro.txt", "ro", 0x21);
+        files.AddFile(u"C:\\Dest\\hidden.txt", "hidden", 0x22);
         files.AddFile(u"C:\\Dest\\busy.txt", "busy");
         files.LockFile(u"C:\\Dest\\busy.txt", 5000);
         files.AddFolder(u"C:\\Dest\\folder");
@@ -55,6 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CopyCase{"missing_source_folder", u"nope\\a.txt", u"C:\\Dest\\new.txt", 3},
                       CopyCase{"missing_destination_folder", u"a.txt", u"C:\\Dest\\nope\\new.txt", 3},
                       CopyCase{"read_only_destination", u"a.txt", u"C:\\Dest\\ro.txt", 5},
+                      CopyCase{"hidden_destination", u"a.txt", u"C:\\Dest\\hidden.txt", 5},
                       CopyCase{"destination_in_use", u"a.txt", u"C:\\Dest\\busy.txt", 32},
                       CopyCase{"source_in_use", u"C:\\Dest\\busy.txt", u"C:\\Dest\\new.txt", 32},
                       CopyCase{"destination_is_a_folder", u"a.txt", u"C:\\Dest\\folder", 5},
@@ -126,6 +128,103 @@ TEST_F(SimFiles, PathsPastTheLimitFailAsWithoutTheLongPathOptIn) {
     EXPECT_EQ(List((deep + u"\\*").c_str()), (std::vector<os::String>{u".", u"..", u"x"}));
     EXPECT_TRUE(List((deep + u"\\*.*").c_str()).empty()) << "260 characters";
     EXPECT_EQ(os::GetLastError(), 3u);
+}
+
+TEST_F(SimFiles, SearchRefusedOrBrokenOffEndsWithItsError) {
+    for (const auto* name : {u"1", u"2", u"3"}) world().files.AddFile(u"C:\\Pkg\\sub\\" + os::String(name), "");
+    world().files.DenySearch(u"C:\\Pkg\\sub", os::kErrorPathNotFound);
+    EXPECT_TRUE(List(u"sub\\*.*").empty());
+    EXPECT_EQ(os::GetLastError(), 3u);
+
+    world().files.DenySearch(u"C:\\Pkg\\sub", 0);
+    world().files.BreakSearch(u"C:\\Pkg\\sub", 3, os::kErrorNetNameDeleted);
+    std::vector<os::String> names;
+    os::FindData data{};
+    os::UniqueFind find(os::FindFirstFileW(u"sub\\*.*", &data));
+    ASSERT_TRUE(find);
+    do names.emplace_back(data.fileName);
+    while (os::FindNextFileW(find.get(), &data));
+    EXPECT_EQ(os::GetLastError(), 64u);
+    EXPECT_EQ(names, (std::vector<os::String>{u".", u"..", u"1"}));
+    EXPECT_FALSE(os::FindNextFileW(find.get(), &data)) << "broken off for good";
+    EXPECT_EQ(os::GetLastError(), 64u);
+}
+
+// Attribute changes keep what cannot be set that way and pass a file's sharing.
+TEST_F(SimFiles, SetAttributesChangesOnlyWhatItCanSet) {
+    EXPECT_TRUE(os::SetFileAttributesW(u"C:\\Dest\\ro.txt", os::kFileAttributeNormal));
+    EXPECT_EQ(os::GetFileAttributesW(u"C:\\Dest\\ro.txt"), 0u);
+    EXPECT_TRUE(os::SetFileAttributesW(u"sub", os::kFileAttributeHidden));
+    EXPECT_EQ(os::GetFileAttributesW(u"sub"), 0x12u) << "still a folder";
+    EXPECT_TRUE(os::SetFileAttributesW(u"C:\\Dest\\busy.txt", 0x21)) << "in use, but attributes pass";
+    EXPECT_FALSE(os::SetFileAttributesW(u"C:\\Dest\\none.txt", 0x20));
+    EXPECT_EQ(os::GetLastError(), 2u);
+    world().files.DenyChanges(u"C:\\Dest");
+    EXPECT_FALSE(os::SetFileAttributesW(u"C:\\Dest\\hidden.txt", 0x20));
+    EXPECT_EQ(os::GetLastError(), 5u);
+}
+
+struct CreateCase {
+    const char* name;
+    const os::Char* path;
+    os::Dword disposition;
+    os::Dword error;  // 0: opened
+};
+void PrintTo(const CreateCase& c, std::ostream* out) { *out << c.name; }
+
+class SimCreate : public SimFiles, public ::testing::WithParamInterface<CreateCase> {
+protected:
+    void SetUp() override {
+        SimFiles::SetUp();
+        world().files.AddFolder(u"C:\\Locked\\In");
+        world().files.DenyWrite(u"C:\\Locked");
+        world().files.AddFile(u"C:\\Program Files\\App\\x.dll", "x");
+        world().files.DenyChanges(u"C:\\Program Files\\App");
+    }
+};
+
+TEST_P(SimCreate, OpensOrFailsAsThePlatformDoes) {
+    const CreateCase& c = GetParam();
+    os::UniqueFile file(os::CreateFileW(c.path, os::kGenericWrite, 0, c.disposition, os::kFileAttributeNormal));
+    EXPECT_EQ(static_cast<bool>(file), c.error == 0);
+    if (c.error) {
+        EXPECT_EQ(os::GetLastError(), c.error);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SimCreate,
+    ::testing::Values(CreateCase{"new_file", u"C:\\Dest\\new.txt", os::kCreateNew, 0},
+                      CreateCase{"new_over_an_existing_file", u"C:\\Dest\\ro.txt", os::kCreateNew, 80},
+                      CreateCase{"new_in_a_missing_folder", u"C:\\Nope\\new.txt", os::kCreateNew, 3},
+                      CreateCase{"new_where_nothing_may_be_created", u"C:\\Locked\\new.txt", os::kCreateNew, 5},
+                      CreateCase{"new_below_such_a_folder", u"C:\\Locked\\In\\new.txt", os::kCreateNew, 0},
+                      CreateCase{"new_where_nothing_may_change", u"C:\\Program Files\\App\\new.txt",
+                                 os::kCreateNew, 5},
+                      CreateCase{"new_of_260_characters", kDest260.c_str(), os::kCreateNew, 3},
+                      CreateCase{"existing", u"a.txt", os::kOpenExisting, 0},
+                      CreateCase{"existing_in_use", u"C:\\Dest\\busy.txt", os::kOpenExisting, 32},
+                      CreateCase{"existing_missing", u"none.txt", os::kOpenExisting, 2},
+                      CreateCase{"always_not_modelled", u"C:\\Dest\\new.txt", 2, 87}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SimFiles, FileOpenedToBeDeletedOnCloseGoesWithItsHandle) {
+    {
+        os::UniqueFile kept(os::CreateFileW(u"C:\\Dest\\kept.tmp", os::kGenericWrite, 0, os::kCreateNew, 0));
+        os::UniqueFile scratch(os::CreateFileW(u"C:\\Dest\\scratch.tmp", os::kGenericWrite | os::kDelete, 0,
+                                               os::kCreateNew, os::kFileFlagDeleteOnClose));
+        ASSERT_TRUE(kept && scratch);
+        EXPECT_TRUE(world().files.Exists(u"C:\\Dest\\scratch.tmp")) << "there while it is open";
+    }
+    EXPECT_FALSE(world().files.Exists(u"C:\\Dest\\scratch.tmp"));
+    EXPECT_TRUE(world().files.Exists(u"C:\\Dest\\kept.tmp"));
+}
+
+TEST_F(SimFiles, MailslotNamesStayOutOfTheFileSystem) {
+    os::UniqueFile slot(os::CreateFileW(u"\\\\.\\mailslot\\none", os::kGenericWrite, 1, os::kOpenExisting, 0));
+    EXPECT_FALSE(slot);
+    EXPECT_EQ(os::GetLastError(), 2u);
+    for (const auto& call : world().files.Calls()) EXPECT_NE(call.op, sim::FileCall::Op::CreateFile);
 }
 
 }  // namespace

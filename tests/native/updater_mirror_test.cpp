@@ -99,7 +99,7 @@ TEST_F(Mirror, CopiesOverwriteWithoutFailIfExistsAndUseFullDestinationPaths) {
 
 struct LockCase {
     const char* name;
-    bool readOnly;          // else in use
+    bool readOnly;          // and its attributes cannot be changed (its access list); else in use
     sim::Millis lockedUntil;  // in use until
     bool unattended;
     std::size_t attempts;
@@ -120,6 +120,7 @@ TEST_P(LockedFile, GetsFortyOneSecondAttempts) {
     Package(u"TarnVosk.exe", "new");
     Package(u"Zeta.dll", "new");
     world().files.AddFile(kInstall + u"TarnVosk.exe", "old", c.readOnly ? 0x21u : 0x20u);
+    if (c.readOnly) world().files.DenyChanges(kInstall + u"TarnVosk.exe");
     if (!c.readOnly) world().files.LockFile(kInstall + u"TarnVosk.exe", c.lockedUntil);
 
     Run(c.unattended);
@@ -144,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, LockedFile,
     ::testing::Values(LockCase{"in_use_throughout", false, sim::kNever, false, 40, 40000, {kLockedMessage}},
                       LockCase{"in_use_throughout_unattended", false, sim::kNever, true, 40, 40000, {}},
-                      LockCase{"read_only", true, 0, false, 40, 40000, {kReadOnlyMessage}},
+                      LockCase{"read_only_for_good", true, 0, false, 40, 40000, {kReadOnlyMessage}},
                       LockCase{"released_after_2500ms", false, 2500, false, 4, 3000, {}},
                       LockCase{"released_for_the_last_attempt", false, 39000, false, 40, 39000, {}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -158,13 +159,150 @@ TEST_F(Mirror, LockedSourceCountsLikeALockedDestination) {
     EXPECT_EQ(g_filesCopied, 0u);
 }
 
-TEST_F(Mirror, UnsearchableSubFolderIsSkippedSilently) {
-    Package(u"locked\\a.txt");
-    Package(u"b.txt");
-    world().files.DenySearch(kPackage + u"locked");
+// A folder whose listing is refused or broken off counts as one entry tried and not
+// copied, reported with its installation-side path and the error.
+struct ListingCase {
+    const char* name;
+    os::String folder;            // in the package; empty: the package itself
+    std::size_t breaksAfter = 0;  // 0: the search cannot start
+    os::Dword error;
+    bool unattended = false;
+    std::vector<os::String> copied;
+    std::uint32_t tried;
+    std::vector<os::String> messages;
+};
+void PrintTo(const ListingCase& c, std::ostream* out) { *out << c.name; }
+
+os::String FolderFailed(const os::String& folder, int error) {
+    return u"Update of " + folder + u" failed (" + sim::Widen(std::to_string(error)) + u")--make sure it is not in use";
+}
+
+class Listing : public Mirror, public ::testing::WithParamInterface<ListingCase> {};
+
+TEST_P(Listing, FolderNotListedInFullCountsAsNotCopied) {
+    const ListingCase& c = GetParam();
+    for (const auto* name : {u"a.txt", u"sub\\b.txt", u"sub\\c.txt", u"z.txt"}) Package(name);
+    if (c.breaksAfter)
+        world().files.BreakSearch(kPackage + c.folder, c.breaksAfter, c.error);
+    else
+        world().files.DenySearch(kPackage + c.folder, c.error);
+
+    Run(c.unattended);
+
+    EXPECT_EQ(CopiedSources(), c.copied);
+    EXPECT_EQ(g_filesTotal, c.tried);
+    EXPECT_EQ(g_filesCopied, c.copied.size());
+    EXPECT_EQ(Messages(), c.messages);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Listing,
+    ::testing::Values(
+        ListingCase{.name = "sub_folder_refused", .folder = u"sub", .error = 5,
+                    .copied = {u"a.txt", u"z.txt"}, .tried = 3,
+                    .messages = {FolderFailed(u"C:\\Apps\\Cam\\sub\\", 5)}},
+        ListingCase{.name = "sub_folder_refused_unattended", .folder = u"sub", .error = 5, .unattended = true,
+                    .copied = {u"a.txt", u"z.txt"}, .tried = 3},
+        ListingCase{.name = "sub_folder_gone", .folder = u"sub", .error = 3,
+                    .copied = {u"a.txt", u"z.txt"}, .tried = 3,
+                    .messages = {FolderFailed(u"C:\\Apps\\Cam\\sub\\", 3)}},
+        ListingCase{.name = "package_refused", .folder = u"", .error = 5, .tried = 1,
+                    .messages = {FolderFailed(u"C:\\Apps\\Cam\\", 5)}},
+        // ".", ".." and b.txt, then the share goes away.
+        ListingCase{.name = "sub_folder_broken_off", .folder = u"sub", .breaksAfter = 3, .error = 64,
+                    .copied = {u"a.txt", u"sub\\b.txt", u"z.txt"}, .tried = 4,
+                    .messages = {FolderFailed(u"C:\\Apps\\Cam\\sub\\", 64)}},
+        ListingCase{.name = "package_broken_off", .folder = u"", .breaksAfter = 3, .error = 5,
+                    .copied = {u"a.txt"}, .tried = 2, .messages = {FolderFailed(u"C:\\Apps\\Cam\\", 5)}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// "0 of 0" was taken for complete, and the old version was started again.
+TEST_F(UpdaterTest, PackageThatCannotBeListedIsAnIncompleteUpdate) {
+    world().files.DenySearch(u"C:\\Package");
+    RunUpdater();
+    EXPECT_EQ(Messages(), (std::vector<os::String>{FolderFailed(kAppFolder, 5), u"Updated 0 of 1 files."}));
+    EXPECT_EQ(Statuses(), std::vector<os::String>{u"[3] Updating files..."});
+    EXPECT_TRUE(world().processes.started.empty()) << "nothing restarted";
+}
+
+// Without the long-path opt-in a search pattern must fit 259 characters: a package
+// folder deep in a download folder cannot be listed at all, or only its top.
+TEST_F(Mirror, SearchPatternPastThePathLimitCountsTheFolder) {
+    const os::String top = u"C:\\" + os::String(256 - 3, u'p');  // "*.*" after it makes 260
+    world().files.AddFile(top + u"\\TarnVosk.exe", "pkg");
+    world().processes.currentDirectory = top;
     Run();
-    EXPECT_EQ(CopiedSources(), std::vector<os::String>{u"b.txt"});
-    EXPECT_TRUE(world().files.IsFolder(kInstall + u"locked")) << "created before it is searched";
+    EXPECT_TRUE(Copies().empty());
+    EXPECT_EQ(g_filesTotal, 1u);
+    EXPECT_EQ(g_filesCopied, 0u);
+    EXPECT_EQ(Messages(), std::vector<os::String>{FolderFailed(kInstall, 3)});
+
+    const os::String shorter = u"C:\\" + os::String(240 - 3, u'q');  // its sub-folder's pattern has 261
+    world().files.AddFile(shorter + u"\\TarnVosk.exe", "pkg");
+    world().files.AddFile(shorter + u"\\subdirectory1234\\x.txt", "pkg");
+    world().processes.currentDirectory = shorter;
+    Run();
+    EXPECT_EQ(g_filesTotal, 3u);
+    EXPECT_EQ(g_filesCopied, 1u) << "TarnVosk.exe";
+    EXPECT_EQ(Messages(), (std::vector<os::String>{FolderFailed(kInstall, 3), FolderFailed(kInstall + u"subdirectory1234\\", 3)}));
+}
+
+// CopyFileW refuses an existing read-only or hidden destination: once it has, those
+// two are cleared, the other attributes kept, and the copy, tried again at once,
+// takes the source's.
+struct AttributeCase {
+    const char* name;
+    os::Dword installed;
+    std::vector<os::Dword> cleared;  // what SetFileAttributesW was given
+};
+void PrintTo(const AttributeCase& c, std::ostream* out) { *out << c.name; }
+
+class BlockingAttributes : public Mirror, public ::testing::WithParamInterface<AttributeCase> {};
+
+TEST_P(BlockingAttributes, AreClearedAndTheFileIsCopiedAtOnce) {
+    const AttributeCase& c = GetParam();
+    Package(u"desktop.ini", "new");
+    world().files.AddFile(kInstall + u"desktop.ini", "old", c.installed);
+
+    Run();
+
+    const auto attempts = world().files.CopiesTo(kInstall + u"desktop.ini");
+    ASSERT_EQ(attempts.size(), c.cleared.empty() ? 1u : 2u);
+    EXPECT_TRUE(attempts.back().succeeded);
+    EXPECT_EQ(attempts.back().at, 0u) << "no pause";
+    std::vector<os::Dword> cleared;
+    for (const auto& call : world().files.Calls())
+        if (call.op == sim::FileCall::Op::SetAttributes) {
+            EXPECT_EQ(call.path, kInstall + u"desktop.ini");
+            cleared.push_back(call.attributes);
+        }
+    EXPECT_EQ(cleared, c.cleared);
+    EXPECT_EQ(world().files.Content(kInstall + u"desktop.ini"), "new");
+    EXPECT_EQ(world().files.FindAbsolute(kInstall + u"desktop.ini")->attributes, 0x20u) << "the source's";
+    EXPECT_TRUE(Messages().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BlockingAttributes,
+    ::testing::Values(AttributeCase{"plain", 0x20, {}},
+                      AttributeCase{"system_alone_does_not_block", 0x24, {}},
+                      AttributeCase{"read_only", 0x21, {0x20}},
+                      AttributeCase{"hidden", 0x22, {0x20}},
+                      AttributeCase{"read_only_hidden_system", 0x27, {0x24}},
+                      AttributeCase{"read_only_and_nothing_else", 0x01, {os::kFileAttributeNormal}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A package run from a disc image gives every copy its read-only bit; the next
+// update must still get through.
+TEST_F(Mirror, ReadOnlyPackageCanBeInstalledTwice) {
+    world().files.AddFile(kPackage + u"TarnVosk.exe", "first", 0x21);
+    Run();
+    EXPECT_EQ(world().files.FindAbsolute(kInstall + u"TarnVosk.exe")->attributes, 0x21u);
+    world().files.AddFile(kPackage + u"TarnVosk.exe", "second", 0x21);
+    Run();
+    EXPECT_EQ(world().files.Content(kInstall + u"TarnVosk.exe"), "second");
+    EXPECT_EQ(g_filesTotal, 2u);
+    EXPECT_EQ(g_filesCopied, 2u);
     EXPECT_TRUE(Messages().empty());
 }
 

@@ -16,7 +16,7 @@ struct PreflightCase {
     std::optional<sim::RegValue> appPath;  // nullopt: no such value
     bool remotes = true;
     const os::Char* message = nullptr;  // null: the checks pass
-    os::String appFolder;               // what the update then works on
+    os::String appFolder;               // the installation folder there is; what the update then works on
 };
 void PrintTo(const PreflightCase& c, std::ostream* out) { *out << c.name; }
 
@@ -37,8 +37,9 @@ const PreflightCase kCases[] = {
     {"install_key_missing", true, false, false, std::nullopt, true, kNoPath},
     {"app_path_checked_before_generation", true, false, false, std::nullopt, false, kNoPath},
     {"app_path_missing", true, false, true, std::nullopt, true, kNoPath},
-    {"generation_check_is_case_sensitive", true, false, true, Sz(u"C:\\Program Files\\tarn vosk 5\\"), false, kNotV5},
-    {"no_remotes_key_and_other_folder", true, false, true, Sz(u"C:\\Apps\\Cam"), false, kNotV5},
+    {"generation_check_is_case_sensitive", true, false, true, Sz(u"C:\\Program Files\\tarn vosk 5\\"), false, kNotV5,
+     u"C:\\Program Files\\tarn vosk 5\\"},
+    {"no_remotes_key_and_other_folder", true, false, true, Sz(u"C:\\Apps\\Cam"), false, kNotV5, u"C:\\Apps\\Cam\\"},
 };
 
 class Preflight : public UpdaterTest, public ::testing::WithParamInterface<PreflightCase> {
@@ -70,6 +71,7 @@ protected:
         EXPECT_TRUE(world().services.Calls().empty());
         EXPECT_TRUE(world().named.Calls().empty());
         EXPECT_TRUE(Copies().empty());
+        for (const auto& call : world().files.Calls()) EXPECT_NE(call.op, sim::FileCall::Op::CreateFile);
         EXPECT_TRUE(world().processes.started.empty());
         for (const auto& call : world().registry.Calls()) {
             EXPECT_NE(call.op, sim::RegistryCall::Op::Set);
