@@ -30,7 +30,8 @@ struct Entry {
 // UnmapViewOfFile, KillTimer and EndDialog (they fail only on what is not open, a bug the
 // handle table shows already); GetProcessWindowStation, GetModuleHandleW(null),
 // GetDlgItem, SetWindowTextW and SendMessageW(WM_SETICON) on the program's own station,
-// module and dialog.
+// module and dialog; GetFullPathNameW and CompareStringOrdinal (arithmetic on the caller's
+// own text and current folder, failing only on malformed input).
 const std::vector<Entry>& Table() {
     using namespace os;
     static const std::vector<Entry> table = {
@@ -58,7 +59,8 @@ const std::vector<Entry>& Table() {
         {Call::CreateEventW, "CreateEventW", {kNoSystemResources}},
         {Call::OpenEventW, "OpenEventW", {kErrorFileNotFound, kErrorAccessDenied}},
         {Call::SetEvent, "SetEvent", {kErrorInvalidHandle}},
-        {Call::CreateFileW, "CreateFileW", {kErrorFileNotFound, kErrorAccessDenied}},
+        {Call::CreateFileW, "CreateFileW", {kErrorAccessDenied, kErrorSharingViolation, os::kErrorFileExists, kDiskFull}},
+        {Call::CreateFileWOnMailslot, "CreateFileW (mailslot)", {kErrorFileNotFound, kErrorAccessDenied}},
         {Call::WriteFile, "WriteFile", {kErrorAccessDenied}},
         {Call::OpenFileMappingW, "OpenFileMappingW", {kErrorFileNotFound, kErrorAccessDenied}},
         {Call::MapViewOfFile, "MapViewOfFile", {kErrorAccessDenied, kNotEnoughMemory}},
@@ -67,6 +69,7 @@ const std::vector<Entry>& Table() {
         {Call::CreateDirectoryW, "CreateDirectoryW", {kErrorAccessDenied}},
         {Call::CopyFileW, "CopyFileW", {kErrorAccessDenied, kErrorSharingViolation, kDiskFull}},
         {Call::GetFileAttributesW, "GetFileAttributesW", {kErrorAccessDenied}},
+        {Call::SetFileAttributesW, "SetFileAttributesW", {kErrorAccessDenied}},
         {Call::GetUserObjectInformationW, "GetUserObjectInformationW", {kErrorAccessDenied}},
         {Call::LoadIconW, "LoadIconW", {kResourceNameNotFound}},
         {Call::DialogBoxParamW, "DialogBoxParamW", {kNoMoreUserHandles, kNotEnoughMemory}},

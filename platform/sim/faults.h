@@ -37,7 +37,8 @@ enum class Call {
     CreateEventW,
     OpenEventW,
     SetEvent,
-    CreateFileW,
+    CreateFileW,            // a file
+    CreateFileWOnMailslot,  // a mailslot's client end
     WriteFile,
     OpenFileMappingW,
     MapViewOfFile,
@@ -46,6 +47,7 @@ enum class Call {
     CreateDirectoryW,
     CopyFileW,
     GetFileAttributesW,
+    SetFileAttributesW,
     GetUserObjectInformationW,
     LoadIconW,
     DialogBoxParamW,

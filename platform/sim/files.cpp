@@ -410,6 +410,7 @@ Bool SetFileAttributesW(const Char* path, Dword attributes) {
     call.attributes = attributes;
     call.at = w.clock.Now();
     auto finish = [&](Dword error) { return sim::Finished(w.files, call, error); };
+    if (const auto error = w.faults.Next(sim::Call::SetFileAttributesW)) return finish(*error);
     auto parts = w.files.Resolve(call.path);
     if (!parts || parts->empty() || sim::FullLength(*parts) > sim::kLongestPath) return finish(kErrorPathNotFound);
     sim::FileNode* node = w.files.Find(*parts);
@@ -456,6 +457,7 @@ os::Handle CreateDiskFile(const os::String& name, os::Dword /*access*/, os::Dwor
         Finished(w.files, call, error);
         return os::InvalidHandle();
     };
+    if (const auto error = w.faults.Next(Call::CreateFileW)) return finish(*error);
     if (creationDisposition != os::kCreateNew && creationDisposition != os::kOpenExisting)
         return finish(os::kErrorInvalidParameter);
     auto parts = w.files.Resolve(call.path);

@@ -94,7 +94,7 @@ Handle CreateFileW(const Char* name, Dword access, Dword shareMode, Dword creati
     call.flags = flagsAndAttributes;
     Handle result = InvalidHandle();
     auto slot = w.named.FindMailslot(call.name);
-    if (const auto error = w.faults.Next(sim::Call::CreateFileW)) {
+    if (const auto error = w.faults.Next(sim::Call::CreateFileWOnMailslot)) {
         sim::SetLastError(*error);
     } else if (!slot) {
         sim::SetLastError(kErrorFileNotFound);

@@ -2,6 +2,7 @@
 // last error from the call's table, and nothing changed: no handle, no write, no object.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <sstream>
 
@@ -21,6 +22,7 @@ std::string Snapshot() {
     for (const auto& line : w.handles.Describe()) out << line << ';';
     out << " views " << w.named.OpenViews();
     for (const auto& entry : w.files.Tree(u"C:\\")) out << ' ' << sim::Narrow(entry);
+    out << " attributes " << w.files.FindAbsolute(u"C:\\Dest\\a.txt")->attributes;
     const auto value = w.registry.Value(u"SOFTWARE\\Test", u"v");
     out << " v=" << (value ? sim::Narrow(value->AsString()) : "-") << " made=" << w.registry.KeyExists(u"SOFTWARE\\Made");
     const auto slot = w.named.FindMailslot(u"\\\\.\\mailslot\\test");
@@ -154,6 +156,11 @@ const FaultCase kCases[] = {
     {Call::SetEvent, false, [](Open& o) { return os::SetEvent(o.event) == os::kFalse; }},
     {Call::CreateFileW, false,
      [](Open&) {
+         return os::CreateFileW(u"C:\\Dest\\probe.tmp", os::kGenericWrite, 0, os::kCreateNew,
+                                os::kFileAttributeNormal) == os::InvalidHandle();
+     }},
+    {Call::CreateFileWOnMailslot, false,
+     [](Open&) {
          return os::CreateFileW(u"\\\\.\\mailslot\\test", os::kGenericWrite, os::kFileShareRead, os::kOpenExisting,
                                 os::kFileAttributeNormal) == os::InvalidHandle();
      }},
@@ -182,6 +189,8 @@ const FaultCase kCases[] = {
      [](Open&) { return os::CopyFileW(u"C:\\Pkg\\a.txt", u"C:\\Dest\\a.txt", os::kFalse) == os::kFalse; }},
     {Call::GetFileAttributesW, false,
      [](Open&) { return os::GetFileAttributesW(u"C:\\Pkg\\a.txt") == os::kInvalidFileAttributes; }},
+    {Call::SetFileAttributesW, false,
+     [](Open&) { return os::SetFileAttributesW(u"C:\\Dest\\a.txt", os::kFileAttributeReadonly) == os::kFalse; }},
     {Call::GetUserObjectInformationW, false,
      [](Open&) {
          os::UserObjectFlags flags{};
@@ -299,7 +308,12 @@ TEST_P(InjectedFailure, FailsAsThePlatformDoesAndChangesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, InjectedFailure, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(sim::CallName(info.param.call)); });
+                         [](const auto& info) {
+                             std::string name = sim::CallName(info.param.call);
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
 
 TEST_F(SimTest, CallsAreCountedInOrderAndTheChosenOneFails) {
     auto& faults = world().faults;

@@ -41,7 +41,7 @@ void Arrange(sim::World& w, const Scenario& s) {
 
     f.AddFile(kInstallation + u"TarnVosk.exe", "old exe");
     f.AddFile(kInstallation + u"big.bin", Pattern(s.largeFileBytes / 2 + 7));
-    f.AddFile(kInstallation + u"data\\a.txt", "old a");
+    f.AddFile(kInstallation + u"data\\a.txt", "old a", os::kFileAttributeReadonly | sim::kFileAttributeArchive);
     f.AddFile(kInstallation + u"data\\old.bin", "mine");
     f.AddFile(kInstallation + u"keep.ini", "mine");
     if (s.lockedFile) {

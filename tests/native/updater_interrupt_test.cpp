@@ -34,11 +34,16 @@ TEST_P(InterruptedUpdate, IsRepairedByRunningItAgain) {
     sim::World& w = sim::Reset();
     update_scenario::Arrange(w, scenario);
     ASSERT_TRUE(update_scenario::RunUpdaterProcess());
-    const std::uint64_t copies = w.files.CopyCount();
-    ASSERT_EQ(copies, update_scenario::FilesToCopy(w).size());
+    // Every CopyFileW of the update; one refused (a read-only file, cleared and tried again
+    // at once) can only be ended before.
+    std::vector<bool> copied;
+    for (const auto& call : w.files.Calls())
+        if (call.op == sim::FileCall::Op::CopyFile) copied.push_back(call.succeeded);
+    ASSERT_GT(copied.size(), update_scenario::FilesToCopy(w).size());
 
-    for (std::uint64_t copy = 1; copy <= copies; ++copy) {
+    for (std::uint64_t copy = 1; copy <= copied.size(); ++copy) {
         for (const When when : {When::Before, When::Midway, When::After}) {
+            if (when != When::Before && !copied[copy - 1]) continue;
             SCOPED_TRACE("ended " + std::string(Name(when)) + " copy " + std::to_string(copy));
             sim::Reset();
             update_scenario::Arrange(w, scenario);

@@ -19,7 +19,13 @@ const os::String kCopyFailedStart = u"Update of ";
 const std::vector<os::String> kRefusals = {
     u"TarnVosk EXE not found in current folder.",
     u"Application path not found--please run the software before attempting to update it.",
-    u"Version 5 is not installed properly--please use the FULL installer, not this update."};
+    u"Version 5 is not installed properly--please use the FULL installer, not this update.",
+    u"This update is being run from the application folder--please unpack it to another folder and run it from "
+    u"there.",
+    u"The application folder lies inside this update--please unpack the update to another folder and run it from "
+    u"there.",
+    u"Administrator rights are needed to update the application folder--please run this update as an "
+    u"administrator."};
 
 bool InInstallation(const os::String& path) { return path.compare(0, kInstallation.size(), kInstallation) == 0; }
 bool Has(const std::vector<os::String>& list, const os::String& text) {
