@@ -1,5 +1,6 @@
-// The simulated file system: drives, folders and files with the behaviour the
-// updater relies on (enumeration order, copy errors, files in use until a time).
+// The simulated file system: drives, folders and files with the platform's
+// enumeration order and copy errors. Test-only, no Windows counterpart: a file in
+// use until a chosen time, and folders whose search or writes are refused.
 #pragma once
 
 #include <map>
@@ -20,7 +21,7 @@ struct UpperLess {
 
 inline constexpr os::Dword kFileAttributeArchive = 0x20;
 
-// Without the long-path opt-in (the updater's manifest has none), a full path must leave
+// Without the long-path opt-in in the program's manifest, a full path must leave
 // room for its NUL in MAX_PATH: longer ones fail with ERROR_PATH_NOT_FOUND. A new folder
 // must also leave room for an 8.3 name below it, else CreateDirectoryW fails with
 // ERROR_FILENAME_EXCED_RANGE. Set-up and inspection know no such limit, as an installer
@@ -55,7 +56,7 @@ class FileSystem {
 public:
     FileSystem();
 
-    // Set-up. Paths are absolute ("C:\\Apps\\Cam\\TarnVosk.exe"); missing parents are created.
+    // Set-up. Paths are absolute ("C:\\Apps\\Cam\\app.exe"); missing parents are created.
     void AddFolder(const os::String& path);
     void AddFile(const os::String& path, std::string content, os::Dword attributes = kFileAttributeArchive);
     void LockFile(const os::String& path, Millis until = kNever);

@@ -19,15 +19,8 @@ void Processes::Exit(const std::shared_ptr<Process>& process, os::Dword exitCode
     process->exitCode = exitCode;
     process->exitedAt = w.clock.Now();
     w.named.RemoveOwnedBy(process.get());
+    if (process->script.onExit) process->script.onExit(process);
     w.clock.Notify();
-}
-
-void Processes::RequestClose(const std::shared_ptr<Process>& process) {
-    if (process->exited || process->closeRequested || !process->script.honoursClose) return;
-    process->closeRequested = true;
-    World& w = world();
-    w.clock.Schedule(w.clock.Now() + process->script.closeDelay,
-                     [process] { world().processes.Exit(process, process->script.exitCode); });
 }
 
 }  // namespace sim
@@ -65,7 +58,6 @@ Bool CreateProcessW(const Char* applicationName, Char* commandLine, Bool inherit
     process->processId = 1000 + 4 * static_cast<Dword>(w.processes.started.size());
     w.processes.started.push_back(process);
     const auto& script = process->script;
-    w.named.AddMainApplicationChannels(process, script.createsMailslot, script.createsEvent, script.createsMapping);
     if (script.exitAfter)
         w.clock.Schedule(w.clock.Now() + *script.exitAfter,
                          [process] { sim::world().processes.Exit(process, process->script.exitCode); });
@@ -77,6 +69,7 @@ Bool CreateProcessW(const Char* applicationName, Char* commandLine, Bool inherit
         w.handles.Add(sim::Kind::Thread, std::make_shared<sim::ThreadObject>(sim::ThreadObject{process}));
     processInformation->processId = process->processId;
     processInformation->threadId = process->processId + 1;
+    if (script.onStart) script.onStart(process);
     return kTrue;
 }
 
