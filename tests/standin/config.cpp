@@ -53,9 +53,10 @@ Config ReadConfig(const std::wstring& path) {
         else if (key == "mapping_size") config.mappingSize = Number(value);
         else if (key == "close_after") config.closeAfter = Number(value);
         else if (key == "ignore_close") config.ignoreClose = Number(value) != 0;
+        else if (key == "close_delay_ms") config.closeDelayMs = Number(value);
         else if (key == "exit_after_ms") config.exitAfterMs = Number(value);
         else if (key == "exit_code") config.exitCode = Number(value);
-        else if (key == "hold_file") config.holdFiles.push_back(common::Widen(value));
+        else if (key == "hold_file") config.holdFiles.push_back(value);
         else if (key == "hold_file_ms") config.holdFileMs = Number(value);
     }
     return config;
@@ -70,10 +71,11 @@ std::string ConfigText(const Config& config) {
          << "mapping_size=" << config.mappingSize << "\n"
          << "close_after=" << config.closeAfter << "\n"
          << "ignore_close=" << Flag(config.ignoreClose) << "\n"
+         << "close_delay_ms=" << config.closeDelayMs << "\n"
          << "exit_after_ms=" << config.exitAfterMs << "\n"
          << "exit_code=" << config.exitCode << "\n"
          << "hold_file_ms=" << config.holdFileMs << "\n";
-    for (const auto& path : config.holdFiles) text << "hold_file=" << common::Narrow(path) << "\n";
+    for (const auto& path : config.holdFiles) text << "hold_file=" << path << "\n";
     return text.str();
 }
 
