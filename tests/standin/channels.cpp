@@ -47,7 +47,7 @@ SECURITY_ATTRIBUTES Channels::Attributes() const {
 DWORD Channels::CreateMailslot(unsigned maxMessage) {
     SECURITY_ATTRIBUTES attributes = Attributes();
     // A read time-out of 0: reading an empty mailslot returns at once.
-    mailslot_ = common::OwnedHandle(::CreateMailslotW(Wide(ids::kCloseMailslot), maxMessage, 0, &attributes));
+    mailslot_ = common::OwnedFile(::CreateMailslotW(Wide(ids::kCloseMailslot), maxMessage, 0, &attributes));
     return mailslot_ ? 0 : ::GetLastError();
 }
 

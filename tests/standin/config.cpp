@@ -23,7 +23,7 @@ unsigned Number(const std::string& text) { return static_cast<unsigned>(std::str
 std::string Flag(bool on) { return on ? "1" : "0"; }
 
 std::string ReadAll(const std::wstring& path) {
-    common::OwnedHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    common::OwnedFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     std::string text;
     if (!file) return text;

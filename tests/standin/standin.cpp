@@ -59,7 +59,7 @@ public:
         for (const auto& utf8 : paths) {
             const std::wstring path = common::Widen(utf8);
             const std::wstring full = IsAbsolute(path) ? path : folder + path;
-            common::OwnedHandle file(::CreateFileW(full.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+            common::OwnedFile file(::CreateFileW(full.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
             log_.Line("hold", common::Narrow(full) + " " + Created(file ? 0 : ::GetLastError()));
             if (file) held_.push_back({full, std::move(file)});
@@ -76,7 +76,7 @@ public:
 private:
     struct Held {
         std::wstring path;
-        common::OwnedHandle handle;
+        common::OwnedFile handle;
     };
     const EventLog& log_;
     std::vector<Held> held_;
