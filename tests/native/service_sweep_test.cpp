@@ -7,6 +7,7 @@
 
 #include "fault_sweep.h"
 #include "service_invariants.h"
+#include "support/sim_main_application.h"
 
 namespace {
 
@@ -16,25 +17,31 @@ struct Scenario {
 };
 void PrintTo(const Scenario& s, std::ostream* out) { *out << s.name; }
 
-void ServiceInstalled(sim::World& w) {
+// The children of the run play the main application; one for each fresh machine.
+std::optional<support::SimMainApplication> g_mainApp;
+
+// The host installed beside the main application; returns what every child it starts does.
+main_app::Behaviour& ServiceInstalled(sim::World& w) {
     w.processes.modulePath = u"C:\\Program Files\\Tarn Vosk\\TarnVoskService.exe";
+    w.processes.currentDirectory = u"C:\\Windows\\System32";
+    g_mainApp.emplace();
+    return g_mainApp->Behaviour();
 }
 
 const Scenario kScenarios[] = {
     {"normal_start_and_stop",
      [](sim::World& w) {
-         ServiceInstalled(w);
+         ServiceInstalled(w).closeDelayMs = 1200;
          w.dispatcher.ScheduleControl(5500, os::kServiceControlInterrogate);
          w.dispatcher.ScheduleControl(10500, os::kServiceControlStop);
-         w.processes.nextChild.closeDelay = 1200;
      }},
     // Terminated on the 33rd time-out; where the termination fails, it ends by itself a minute in.
     {"child_ignores_the_close_request",
      [](sim::World& w) {
-         ServiceInstalled(w);
+         auto& mainApp = ServiceInstalled(w);
+         mainApp.ignoreClose = true;
+         mainApp.exitAfterMs = 60500;
          w.dispatcher.ScheduleControl(3500, os::kServiceControlStop);
-         w.processes.nextChild.honoursClose = false;
-         w.processes.nextChild.exitAfter = 60500;
      }},
     {"launch_failure",
      [](sim::World& w) {
@@ -45,7 +52,10 @@ const Scenario kScenarios[] = {
 
 class ServiceSweep : public ::testing::TestWithParam<Scenario> {
 protected:
-    void TearDown() override { sim::Reset(); }
+    void TearDown() override {
+        sim::Reset();
+        g_mainApp.reset();
+    }
 };
 
 void Report(const char* name, const sweep::Result& result, double seconds) {
@@ -87,7 +97,10 @@ const FoundCase kFound[] = {
 
 class FoundBySweep : public ::testing::TestWithParam<FoundCase> {
 protected:
-    void TearDown() override { sim::Reset(); }
+    void TearDown() override {
+        sim::Reset();
+        g_mainApp.reset();
+    }
 };
 
 TEST_P(FoundBySweep, KeepsTheInvariants) {

@@ -221,7 +221,8 @@ protected:
         w.named.AddMapping(u"Global\\testmap");
         w.files.AddFile(u"C:\\Pkg\\a.txt", "new");
         w.files.AddFile(u"C:\\Dest\\a.txt", "old");
-        w.processes.nextChild.terminable = true;
+        w.desktop.dialogTemplates.push_back(sim::DialogTemplate{102, u"Test", {{1, u"OK", true}}});
+        w.desktop.icons = {128};
 
         ASSERT_EQ(os::RegOpenKeyExW(os::HKeyLocalMachine(), u"SOFTWARE\\Test", 0, os::kMaximumAllowed, &open_.key), 0);
         open_.manager = os::OpenSCManagerW(nullptr, nullptr, os::kScManagerAllAccess);

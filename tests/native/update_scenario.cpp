@@ -7,6 +7,7 @@
 #include "Updater/updater_app.h"
 #include "platform/sim/text.h"
 #include "shared/identifiers.h"
+#include "support/updater_resources.h"
 
 namespace update_scenario {
 namespace {
@@ -54,6 +55,7 @@ void Arrange(sim::World& w, const Scenario& s) {
     // The running main application, on the desktop or under the service.
     w.named.AddMailslot(ids::kCloseMailslot);
     w.named.AddEvent(ids::kCloseEvent);
+    support::AddUpdaterResources(w.desktop);
     if (s.unattended) w.desktop.stationFlags = 0;
 }
 

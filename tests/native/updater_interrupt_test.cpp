@@ -3,6 +3,7 @@
 // every file of the package into the installation and restarts the main application.
 #include <gtest/gtest.h>
 
+#include "support/updater_resources.h"
 #include "updater_invariants.h"
 
 namespace {
@@ -70,7 +71,7 @@ TEST_P(InterruptedUpdate, IsRepairedByRunningItAgain) {
             for (const auto& [path, content] : update_scenario::FilesToCopy(w))
                 EXPECT_TRUE(w.files.Content(path) == content) << sim::Narrow(path) << " not in place";
             ASSERT_EQ(w.desktop.dialogs.size(), dialogsBefore + 1);
-            const auto statuses = w.desktop.Last()->TextsOf(1000);
+            const auto statuses = w.desktop.Last()->TextsOf(support::kStatusControl);
             EXPECT_EQ(statuses.back(), u"Re-starting application...");
             EXPECT_EQ(w.desktop.Last()->outcome, sim::Dialog::Outcome::Ended);
             if (scenario.unattended)

@@ -7,6 +7,7 @@
 #include "Updater/stop_application.h"
 #include "platform/sim/text.h"
 #include "shared/identifiers.h"
+#include "support/updater_resources.h"
 
 namespace updater_invariants {
 namespace {
@@ -109,7 +110,7 @@ void CheckDialogAndMessages(const sim::World& w, const Facts& facts, std::vector
     if (facts.unattended && !messages.empty()) broken.push_back("a message box while unattended");
     const auto dialog = desktop.Last();
     if (!dialog) return;  // it could not be created: nothing was done
-    const auto statuses = dialog->TextsOf(1000);
+    const auto statuses = dialog->TextsOf(support::kStatusControl);
     const bool restarting = Has(statuses, kRestarting);
     const bool boxFailed = w.faults.InjectedInto(Call::MessageBoxW);
 
