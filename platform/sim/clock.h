@@ -42,8 +42,9 @@ public:
     // Something a waiter may be waiting for has changed.
     void Notify() { WakeAll(); }
 
-    // A run whose clock would pass limit never ends: it is stopped there as a failure,
-    // like a stall. The note is printed with either, to tell which run it was.
+    // Test-only, no Windows counterpart: a run whose clock would pass limit never ends;
+    // it is stopped there as a failure, like a stall. The note is printed with either,
+    // to tell which run it was.
     void SetLimit(Millis limit) { limit_ = limit; }
     void SetNote(std::string note) { note_ = std::move(note); }
 

@@ -1,5 +1,6 @@
-// Fault injection: one call of a run into the simulated Windows fails as the platform
-// can make that call fail, so a test can try every failure point of a run in turn.
+// Test-only, no Windows counterpart: fault injection. One call of a run into the
+// simulated Windows fails as the platform can make that call fail, so a test can try
+// every failure point of a run in turn.
 //
 // Every call that can fail for reasons outside the caller's control is counted, in the
 // order it is made; the chosen one returns its failure value with a last error the

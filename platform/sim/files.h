@@ -60,9 +60,10 @@ struct FileCall {
     Millis at = 0;
 };
 
-// Test only: the simulated program's process ends at its copyNumber-th CopyFileW (1 for the
-// first): before the call touches anything, half-way through the data (the destination then
-// holds the first half of the source's bytes), or once the copy is complete.
+// Test-only, no Windows counterpart: the simulated program's process is ended from
+// outside at its copyNumber-th CopyFileW (1 for the first): before the call touches
+// anything, half-way through the data (the destination then holds the first half of
+// the source's bytes), or once the copy is complete.
 struct ProcessEndAtCopy {
     enum class When { Before, Midway, After };
     std::uint64_t copyNumber;
@@ -71,7 +72,7 @@ struct ProcessEndAtCopy {
 
 class FileSystem {
 public:
-    std::optional<ProcessEndAtCopy> endProcessAtCopy;  // test only, see above
+    std::optional<ProcessEndAtCopy> endProcessAtCopy;  // test-only, see above
 
     FileSystem();
 

@@ -41,12 +41,12 @@ inline Millis Now() { return world().clock.Now(); }
 // The calling thread's last-error value, as GetLastError reports it.
 void SetLastError(os::Dword error);
 
-// Test only: thrown out of the call at which a test has the simulated program's process
-// end (FileSystem::endProcessAtCopy). The test catches it where the process would have
+// Test-only, no Windows counterpart: thrown out of the call at which a test has the
+// simulated program's process ended (FileSystem::endProcessAtCopy). The test catches it where the process would have
 // ended, then calls EndProcess.
 struct ProcessEnded {};
 
-// Test only: what the system does once that process has ended: every handle it held is
+// Test-only: what the system does once that process has ended: every handle it held is
 // closed, every view unmapped, its dialog and the dialog's timers gone.
 void EndProcess();
 
