@@ -4,7 +4,8 @@ target_link_libraries(service_reliability_tests PRIVATE service_logic)
 tv_native_test(updater_reliability_tests updater_bad_input_test.cpp updater_cancel_test.cpp)
 target_link_libraries(updater_reliability_tests PRIVATE updater_logic)
 # A month of service time, in simulated seconds.
-tv_native_test(service_month_tests service_month_test.cpp)
+# About 30 s under ASan and 100 s under TSan here: a two-core machine needs more than the preset allows.
+tv_native_test(service_month_tests TIMEOUT 1200 service_month_test.cpp)
 target_link_libraries(service_month_tests PRIVATE service_logic)
 # Every platform call of whole runs made to fail in turn, checked by each program's invariants.
 tv_native_test(service_sweep_tests service_sweep_test.cpp service_invariants.cpp fault_sweep.cpp)
