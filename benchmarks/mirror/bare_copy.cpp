@@ -8,7 +8,7 @@
 namespace bench {
 namespace {
 
-using OwnedFind = common::Owned<HANDLE, &::FindClose>;
+using common::OwnedFind;
 
 // Both paths are built in place in fixed buffers: appending a name and cutting it
 // off again is all the string work a file costs.

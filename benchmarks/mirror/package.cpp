@@ -83,7 +83,7 @@ std::vector<PlannedFile> PlanFiles(const std::vector<std::wstring>& folders, Ran
 }
 
 bool WriteFileOf(const std::wstring& path, ULONGLONG size, Random& content, std::vector<std::uint64_t>& buffer) {
-    const common::OwnedHandle file(
+    const common::OwnedFile file(
         ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
         std::fwprintf(stderr, L"mirror_bench: cannot create %ls (%lu)\n", path.c_str(), ::GetLastError());

@@ -17,7 +17,7 @@ CopyResult RunXcopy(const std::wstring& arguments) {
     // Listing each file it copies is part of xcopy's work; writing the list to a
     // console is not, so it goes nowhere. No input either: nothing may wait on a prompt.
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    const common::OwnedHandle nul(::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    const common::OwnedFile nul(::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                                 &inherit, OPEN_EXISTING, 0, nullptr));
     if (!nul) return {};
     STARTUPINFOW startup{};

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "standin/config.h"
+#include "support/names.h"
 #include "support/services.h"
 
 namespace bench {
@@ -48,7 +49,7 @@ private:
     OwnedScHandle service_;
 };
 
-inline const std::wstring kServiceName = L"TarnVosk";
+using e2e::kServiceName;
 
 // Stops and deletes a service "TarnVosk" that an interrupted run left behind.
 DWORD RemoveLeftoverService();

@@ -1,13 +1,14 @@
 #include "progress_watch.h"
 
 #include "common/precise_clock.h"
+#include "support/names.h"
 
 namespace bench {
 namespace {
 
 // Where the service host leaves its step codes.
-constexpr const wchar_t* kProductKey = L"SOFTWARE\\Nalvern Software\\Tarn Vosk";
-constexpr const wchar_t* kProgressValue = L"serviceProgress";
+using e2e::kProductKey;
+using e2e::kProgressValue;
 
 }  // namespace
 
@@ -18,7 +19,7 @@ ProgressWatch::ProgressWatch(DWORD& error)
         return;
     }
     // Created if no service run has made it yet: notifications need the key to exist.
-    const LONG opened = ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kProductKey, 0, nullptr, 0,
+    const LONG opened = ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kProductKey.c_str(), 0, nullptr, 0,
                                           KEY_NOTIFY | KEY_QUERY_VALUE | KEY_WOW64_64KEY, nullptr, &key_, nullptr);
     if (opened != ERROR_SUCCESS) {
         key_ = nullptr;
@@ -42,7 +43,7 @@ void ProgressWatch::Record() {
     DWORD code = 0;
     DWORD size = sizeof code;
     DWORD type = 0;
-    if (::RegQueryValueExW(key_, kProgressValue, nullptr, &type, reinterpret_cast<BYTE*>(&code), &size) !=
+    if (::RegQueryValueExW(key_, kProgressValue.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&code), &size) !=
             ERROR_SUCCESS ||
         type != REG_DWORD)
         return;

@@ -1,6 +1,7 @@
-// The simulated file system: drives, folders and files with the behaviour the
-// updater relies on (enumeration order, copy errors, files in use until a time,
-// searches refused or broken off, folders a standard user cannot change).
+// The simulated file system: drives, folders and files with the platform's
+// enumeration order and copy errors. Test-only, no Windows counterpart: a file in
+// use until a chosen time, searches refused or broken off, and folders whose
+// writes are refused.
 #pragma once
 
 #include <map>
@@ -21,7 +22,7 @@ struct UpperLess {
 
 inline constexpr os::Dword kFileAttributeArchive = os::kFileAttributeArchive;
 
-// Without the long-path opt-in (the updater's manifest has none), a full path must leave
+// Without the long-path opt-in in the program's manifest, a full path must leave
 // room for its NUL in MAX_PATH: longer ones fail with ERROR_PATH_NOT_FOUND. A new folder
 // must also leave room for an 8.3 name below it, else CreateDirectoryW fails with
 // ERROR_FILENAME_EXCED_RANGE. Set-up and inspection know no such limit, as an installer
@@ -63,7 +64,7 @@ class FileSystem {
 public:
     FileSystem();
 
-    // Set-up. Paths are absolute ("C:\\Apps\\Cam\\TarnVosk.exe"); missing parents are created.
+    // Set-up. Paths are absolute ("C:\\Apps\\Cam\\app.exe"); missing parents are created.
     void AddFolder(const os::String& path);
     void AddFile(const os::String& path, std::string content, os::Dword attributes = kFileAttributeArchive);
     void LockFile(const os::String& path, Millis until = kNever);

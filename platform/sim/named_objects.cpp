@@ -31,13 +31,6 @@ std::shared_ptr<Mapping> NamedObjects::AddMapping(const os::String& name, std::s
     return mappings_[name] = mapping;
 }
 
-void NamedObjects::AddMainApplicationChannels(const std::shared_ptr<Process>& owner, bool mailslot, bool event,
-                                              bool mapping) {
-    if (mailslot) AddMailslot(u"\\\\.\\mailslot\\qmtask")->owner = owner;
-    if (event) AddEvent(u"Global\\tarnmail_event")->owner = owner;
-    if (mapping) AddMapping(u"Global\\TarnVoskFileMap")->owner = owner;
-}
-
 void NamedObjects::RemoveOwnedBy(const Process* owner) {
     auto drop = [owner](auto& table) {
         for (auto it = table.begin(); it != table.end();)
@@ -63,16 +56,6 @@ std::shared_ptr<Mapping> NamedObjects::FindMapping(const os::String& name) const
     return it == mappings_.end() ? nullptr : it->second;
 }
 
-namespace {
-
-bool HoldsCloseMessage(const Mailslot& slot) {
-    static const std::vector<std::uint8_t> close = BytesWithNul(u"close");
-    for (const auto& m : slot.messages)
-        if (m == close) return true;
-    return false;
-}
-
-}  // namespace
 }  // namespace sim
 
 namespace os {
@@ -126,6 +109,8 @@ Bool WriteFile(Handle file, const void* data, Dword size, Dword* written) {
         call.succeeded = true;
     }
     w.named.Record(std::move(call));
+    if (ok && slot->onWrite) slot->onWrite();
+    w.clock.Notify();
     return ok;
 }
 
@@ -163,11 +148,7 @@ Bool SetEvent(Handle handle) {
     ++event->setCount;
     call.succeeded = true;
     w.named.Record(std::move(call));
-    // The main application wakes on the event and reads its mailslot.
-    if (auto owner = event->owner.lock()) {
-        auto slot = w.named.FindMailslot(u"\\\\.\\mailslot\\qmtask");
-        if (slot && slot->owner.lock() == owner && sim::HoldsCloseMessage(*slot)) w.processes.RequestClose(owner);
-    }
+    if (event->onSet) event->onSet();
     w.clock.Notify();
     return kTrue;
 }
@@ -230,8 +211,8 @@ Bool UnmapViewOfFile(const void* view) {
     w.named.views_.erase(it);
     call.succeeded = true;
     w.named.Record(std::move(call));
-    // The main application watches its keep-running word.
-    if (auto owner = mapping->owner.lock(); owner && mapping->FirstWord() == 0) w.processes.RequestClose(owner);
+    if (mapping->onUnmap) mapping->onUnmap();
+    w.clock.Notify();
     return kTrue;
 }
 

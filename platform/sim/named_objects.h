@@ -1,7 +1,14 @@
-// Named kernel objects of the close-request channel: mailslot, event, file mapping.
+// Named kernel objects: mailslots, events and file mappings, found by name. An
+// object created on behalf of a simulated process goes when that process exits.
+//
+// Test-only, no Windows counterpart: the on... hooks, through which a test's
+// script plays the process that reads the object (there is no reader thread).
+// They run under the world's lock, after the call has taken effect; they read
+// and change the world directly (an os:: call from one would deadlock).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -18,6 +25,7 @@ struct Mailslot {
     bool denyOpen = false;                            // CreateFileW fails with 5
     bool failWrite = false;                           // WriteFile fails with 5
     std::weak_ptr<Process> owner;
+    std::function<void()> onWrite;  // after each message has been added
 };
 
 struct NamedEvent {
@@ -26,6 +34,7 @@ struct NamedEvent {
     int setCount = 0;
     bool denyOpen = false;  // OpenEventW fails with 5
     std::weak_ptr<Process> owner;
+    std::function<void()> onSet;  // after each successful SetEvent
 };
 
 struct Mapping {
@@ -34,10 +43,11 @@ struct Mapping {
     bool failView = false;  // MapViewOfFile fails with 5
     int viewsMapped = 0;
     std::weak_ptr<Process> owner;
+    std::function<void()> onUnmap;  // after each view of it has been unmapped
     std::uint32_t FirstWord() const;
 };
 
-// What each call of the channel was given, in order.
+// What each call on these objects was given, in order.
 struct NamedObjectCall {
     enum class Op { CreateFile, WriteFile, OpenEvent, SetEvent, OpenFileMapping, MapView, UnmapView };
     Op op;
@@ -57,8 +67,7 @@ public:
     std::shared_ptr<Mailslot> AddMailslot(const os::String& name);
     std::shared_ptr<NamedEvent> AddEvent(const os::String& name, bool manualReset = false);
     std::shared_ptr<Mapping> AddMapping(const os::String& name, std::size_t size = 16, std::uint32_t firstWord = 1);
-    // The three objects a main application creates, owned by it (gone when it exits).
-    void AddMainApplicationChannels(const std::shared_ptr<Process>& owner, bool mailslot, bool event, bool mapping);
+    // Objects whose owner is that process; called when it exits.
     void RemoveOwnedBy(const Process* owner);
 
     std::shared_ptr<Mailslot> FindMailslot(const os::String& name) const;

@@ -49,15 +49,8 @@ void Processes::Exit(const std::shared_ptr<Process>& process, os::Dword exitCode
     process->exitCode = exitCode;
     process->exitedAt = w.clock.Now();
     w.named.RemoveOwnedBy(process.get());
+    if (process->script.onExit) process->script.onExit(process);
     w.clock.Notify();
-}
-
-void Processes::RequestClose(const std::shared_ptr<Process>& process) {
-    if (process->exited || process->closeRequested || !process->script.honoursClose) return;
-    process->closeRequested = true;
-    World& w = world();
-    w.clock.Schedule(w.clock.Now() + process->script.closeDelay,
-                     [process] { world().processes.Exit(process, process->script.exitCode); });
 }
 
 }  // namespace sim
@@ -95,16 +88,6 @@ Bool CreateProcessW(const Char* applicationName, Char* commandLine, Bool inherit
     process->script = w.processes.nextChild;
     process->processId = 1000 + 4 * static_cast<Dword>(w.processes.started.size());
     w.processes.started.push_back(process);
-    auto addChannels = [process] {
-        const auto& script = process->script;
-        if (process->exited) return;
-        sim::world().named.AddMainApplicationChannels(process, script.createsMailslot, script.createsEvent,
-                                                      script.createsMapping);
-    };
-    if (process->script.channelsAfter == 0)
-        addChannels();
-    else
-        w.clock.Schedule(w.clock.Now() + process->script.channelsAfter, addChannels);
     const auto& script = process->script;
     if (script.exitAfter)
         w.clock.Schedule(w.clock.Now() + *script.exitAfter,
@@ -117,6 +100,7 @@ Bool CreateProcessW(const Char* applicationName, Char* commandLine, Bool inherit
         w.handles.Add(sim::Kind::Thread, std::make_shared<sim::ThreadObject>(sim::ThreadObject{process}));
     processInformation->processId = process->processId;
     processInformation->threadId = process->processId + 1;
+    if (script.onStart) script.onStart(process);
     return kTrue;
 }
 

@@ -1,6 +1,7 @@
 // Processes the code starts, and the calling process's own module path and folder.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -10,12 +11,14 @@
 
 namespace sim {
 
-// How a started child behaves.
+struct Process;
+
+// How a started child behaves. Test-only, no Windows counterpart: a child here runs
+// no program; its script says when and how it ends, and its hooks let the test's
+// support play whatever the program would do (create named objects, hold files).
 struct ChildScript {
     std::optional<Millis> exitAfter;  // exits by itself this long after its start
-    os::Dword exitCode = 0;           // exit code when it exits by itself or on request
-    bool honoursClose = true;         // exits closeDelay after a close request reaches it
-    Millis closeDelay = 0;
+    os::Dword exitCode = 0;           // with this exit code
     bool terminable = true;  // TerminateProcess succeeds
     // Another party (an administrator, a task manager) terminates it this long after its
     // start with terminatedWith, whatever our own TerminateProcess could do.
@@ -24,10 +27,10 @@ struct ChildScript {
     // The first wait on its process handle begun this long after its start, or later,
     // fails (WAIT_FAILED); waits before and after it behave as usual.
     std::optional<Millis> oneWaitFailsAfter;
-    // Creates the close-request objects like the main application does,
-    // channelsAfter after its start (0: as it starts).
-    bool createsMailslot = true, createsEvent = true, createsMapping = true;
-    Millis channelsAfter = 0;
+    // Run under the world's lock once it has started (its handles exist) and once it
+    // has exited (its named objects are gone); they read and change the world directly.
+    std::function<void(const std::shared_ptr<Process>&)> onStart;
+    std::function<void(const std::shared_ptr<Process>&)> onExit;
 };
 
 struct Process {
@@ -51,7 +54,6 @@ struct Process {
     Millis exitedAt = 0;
     int terminateCalls = 0;
     bool waitFailed = false;
-    bool closeRequested = false;
 };
 
 struct ThreadObject {
@@ -63,10 +65,11 @@ public:
     // Set-up.
     ChildScript nextChild;                 // used for every CreateProcessW
     std::optional<os::Dword> launchError;  // CreateProcessW fails with this error
-    // nullopt: the call fails (returns 0) with the error below.
-    std::optional<os::String> modulePath = u"C:\\Program Files\\Tarn Vosk\\TarnVoskService.exe";
+    // The calling process's own image and current folder; nullopt: the call fails
+    // (returns 0) with the error below.
+    std::optional<os::String> modulePath = u"C:\\program.exe";
     os::Dword modulePathError = os::kErrorFileNotFound;
-    std::optional<os::String> currentDirectory = u"C:\\Package";
+    std::optional<os::String> currentDirectory = u"C:\\";
     os::Dword currentDirectoryError = os::kErrorFileNotFound;
 
     // Inspection.
@@ -75,10 +78,8 @@ public:
     std::shared_ptr<Process> Last() const { return started.empty() ? nullptr : started.back(); }
     int RunningCount() const;
 
-    // Used by the simulation: ends the process now with exitCode.
+    // Used by the simulation and the children's hooks: ends the process now with exitCode.
     void Exit(const std::shared_ptr<Process>& process, os::Dword exitCode);
-    // A close request reached the process's channels.
-    void RequestClose(const std::shared_ptr<Process>& process);
 };
 
 }  // namespace sim

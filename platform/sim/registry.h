@@ -35,7 +35,7 @@ struct RegistryCall {
 
 class Registry {
 public:
-    // Test set-up. Paths are below HKLM, e.g. u"SOFTWARE\\Nalvern Software\\Tarn Vosk".
+    // Test set-up. Paths are below HKLM, e.g. u"SOFTWARE\\Maker\\Product".
     void CreateKey(const os::String& path);
     void SetValue(const os::String& path, const os::String& name, os::Dword type, std::vector<std::uint8_t> data);
     void SetString(const os::String& path, const os::String& name, const os::String& text);  // REG_SZ with NUL

@@ -136,6 +136,13 @@ Bool SetServiceStatus(StatusHandle handle, const ServiceStatus* status) {
         sim::SetLastError(error);
         return kFalse;
     }
+    // The manager answers its clients with what the service last reported.
+    if (!d.table.empty() && d.table[0].serviceName)
+        if (auto service = w.services.Find(*d.table[0].serviceName)) {
+            service->state = status->currentState;
+            service->serviceType = status->serviceType;
+            service->controlsAccepted = status->controlsAccepted;
+        }
     if (status->currentState == kServiceStopped) {
         // The dispatcher's lock: a handler call under way finishes first.
         if (fromServiceThread) w.clock.WaitUntil(lock, sim::kNever, [&d] { return !d.inHandler; });

@@ -39,7 +39,8 @@ struct ControlDelivery {
 };
 
 struct ServiceDispatcher {
-    // Set-up.
+    // Set-up. Test-only, no Windows counterpart: the faults and timings below are
+    // chosen by the test, and controls are delivered straight to the handler.
     bool startedFromConsole = false;  // the dispatcher call fails at once with 1063
     bool failRegistration = false;    // RegisterServiceCtrlHandlerW fails with 1060
     bool failFirstReport = false;     // the first SetServiceStatus fails with 6

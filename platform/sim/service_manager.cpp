@@ -21,10 +21,9 @@ namespace {
 void Fill(const Service& service, os::ServiceStatus* status) {
     if (!status) return;
     *status = os::ServiceStatus{};
-    status->serviceType = os::kServiceWin32OwnProcess | os::kServiceWin32ShareProcess;
+    status->serviceType = service.serviceType;
     status->currentState = service.state;
-    status->controlsAccepted =
-        service.state == os::kServiceStartPending ? 0 : os::kServiceAcceptStop | os::kServiceAcceptShutdown;
+    status->controlsAccepted = service.controlsAccepted;
 }
 
 }  // namespace

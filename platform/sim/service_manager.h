@@ -1,6 +1,7 @@
-// The service control manager as a client sees it: services with scripted states,
-// stop controls that are refused or take effect after a chosen time, and every
-// call with the access it asked for.
+// The service control manager as a client sees it: services whose states come from
+// the test or from the simulated service process's own reports (see
+// service_dispatcher.h), stop controls that are refused or take effect after a
+// chosen time, and every call with the access it asked for.
 #pragma once
 
 #include <functional>
@@ -16,19 +17,24 @@
 namespace sim {
 
 struct Service {
+    // What a query reports: the service's last report, or what the test set.
     os::Dword state = os::kServiceStopped;
+    os::Dword serviceType = os::kServiceWin32OwnProcess;
+    os::Dword controlsAccepted = 0;
     os::Dword deniedRights = 0;  // OpenServiceW asking for any of these fails with 5
-    // A stop control on a RUNNING service: refused with this error, or accepted
+    // Test-only, no Windows counterpart, for a service no simulated process runs: a
+    // stop control on a RUNNING service is refused with this error, or accepted
     // (STOP_PENDING) and STOPPED stopsAfter later; nullopt there: never stops.
     std::optional<os::Dword> stopError;
     std::optional<Millis> stopsAfter = 0;
-    // QueryServiceStatus fails with queryError from this time on.
+    // Test-only fault: QueryServiceStatus fails with queryError from this time on.
     std::optional<Millis> queryFailsFrom;
     os::Dword queryError = os::kErrorAccessDenied;
     std::optional<os::Dword> startError;  // StartServiceW fails with this error
     int startCount = 0;
-    // Runs under the world's lock when a control reaches the service, before it is
-    // refused or accepted: shows a test the machine as the service saw it then.
+    // Test-only, no Windows counterpart: runs under the world's lock when a control
+    // reaches the service, before it is refused or accepted: shows a test the machine
+    // as the service saw it then.
     // It reads the world directly; an os:: call from it would deadlock.
     std::function<void()> onControl;
 };

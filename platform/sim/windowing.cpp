@@ -27,6 +27,14 @@ bool Holds(const std::vector<unsigned>& list, const os::Char* name) {
            std::find(list.begin(), list.end(), static_cast<unsigned>(reinterpret_cast<os::UintPtr>(name))) != list.end();
 }
 
+const DialogTemplate* FindTemplate(const std::vector<DialogTemplate>& templates, const os::Char* name) {
+    if (!os::IsIntResource(name)) return nullptr;
+    const auto id = static_cast<unsigned>(reinterpret_cast<os::UintPtr>(name));
+    for (const auto& t : templates)
+        if (t.id == id) return &t;
+    return nullptr;
+}
+
 }  // namespace
 
 std::vector<os::String> Dialog::TextsOf(int controlId) const {
@@ -132,9 +140,11 @@ IntPtr DialogBoxParamW(Instance instance, const Char* templateName, Hwnd parent,
     auto& w = sim::world();
     auto dialog = std::make_shared<sim::Dialog>();
     std::vector<sim::ScriptedAction> actions;
+    Hwnd focus = nullptr;  // the first control with a tab stop
     {
         auto lock = sim::Lock();
-        if (instance != sim::ModuleInstance() || !sim::Holds(w.desktop.dialogTemplates, templateName) || !proc) {
+        const sim::DialogTemplate* source = sim::FindTemplate(w.desktop.dialogTemplates, templateName);
+        if (instance != sim::ModuleInstance() || !source || !proc) {
             sim::SetLastError(sim::kErrorResourceNameNotFound);
             return -1;
         }
@@ -143,12 +153,18 @@ IntPtr DialogBoxParamW(Instance instance, const Char* templateName, Hwnd parent,
             return -1;
         }
         const std::size_t number = w.desktop.dialogs.size();
-        dialog->templateId = static_cast<unsigned>(reinterpret_cast<UintPtr>(templateName));
+        dialog->templateId = source->id;
         dialog->parent = parent;
         dialog->openedAt = w.clock.Now();
         dialog->hwnd = sim::WindowValue(number, 0);
-        dialog->controls = {{kIdCancel, sim::WindowValue(number, 1)}, {1000, sim::WindowValue(number, 2)}};
-        dialog->texts = {{0, u"Tarn Vosk Update"}, {kIdCancel, u"Cancel"}, {1000, u"Updating files..."}};
+        dialog->texts[0] = source->caption;
+        int slot = 0;
+        for (const auto& control : source->controls) {
+            const Hwnd window = sim::WindowValue(number, ++slot);
+            dialog->controls[control.id] = window;
+            dialog->texts[control.id] = control.text;
+            if (control.tabStop && !focus) focus = window;
+        }
         w.desktop.dialogs.push_back(dialog);
         w.desktop.open = dialog;
         actions = w.desktop.actions;
@@ -169,7 +185,7 @@ IntPtr DialogBoxParamW(Instance instance, const Char* templateName, Hwnd parent,
         return result;
     };
 
-    deliver(kWmInitDialog, reinterpret_cast<WParam>(dialog->controls[kIdCancel]), initParam);
+    deliver(kWmInitDialog, reinterpret_cast<WParam>(focus), initParam);
     std::size_t nextAction = 0;
     for (;;) {
         sim::UserAction action{};
@@ -205,7 +221,9 @@ IntPtr DialogBoxParamW(Instance instance, const Char* templateName, Hwnd parent,
             deliver(kWmTimer, timerId, 0);
             continue;
         }
-        const LParam cancelButton = reinterpret_cast<LParam>(dialog->controls[kIdCancel]);
+        // A click comes from the button itself; without one in the template, from no control.
+        const auto button = dialog->controls.find(kIdCancel);
+        const LParam cancelButton = button == dialog->controls.end() ? 0 : reinterpret_cast<LParam>(button->second);
         switch (action) {
             case sim::UserAction::PressCancel: deliver(kWmCommand, kIdCancel, cancelButton); break;
             case sim::UserAction::Escape: deliver(kWmCommand, kIdCancel, 0); break;

@@ -1,6 +1,7 @@
-// Window stations and a headless dialog manager: DialogBoxParamW runs the dialog
-// procedure against the virtual clock, delivering timer ticks and scripted user
-// input in time order, and records what the dialog shows.
+// Window stations and a headless dialog manager: DialogBoxParamW builds the dialog
+// from a template the module holds, runs the dialog procedure against the virtual
+// clock, delivering timer ticks and scripted user input in time order, and records
+// what the dialog shows.
 #pragma once
 
 #include <map>
@@ -13,11 +14,24 @@
 
 namespace sim {
 
+// Test-only, no Windows counterpart: user input scripted by simulated time.
 enum class UserAction {
     PressCancel,  // the Cancel button clicked: WM_COMMAND IDCANCEL from the button
     Escape,       // WM_COMMAND IDCANCEL without a control
     Enter,        // WM_COMMAND IDOK without a control
     CloseBox,     // WM_CLOSE; left unhandled, it becomes WM_COMMAND IDCANCEL
+};
+
+// A dialog resource as the module holds it; the test gives the program's own.
+struct ControlTemplate {
+    int id;
+    os::String text;
+    bool tabStop = false;  // WS_TABSTOP: the first such control is offered the focus
+};
+struct DialogTemplate {
+    unsigned id;
+    os::String caption;
+    std::vector<ControlTemplate> controls;  // in the template's order
 };
 
 struct ScriptedAction {
@@ -108,10 +122,12 @@ public:
     // Set-up.
     std::optional<os::Dword> stationFlags = os::kWsfVisible;  // nullopt: the query fails
     os::Dword stationQueryError = os::kErrorAccessDenied;
-    std::vector<unsigned> dialogTemplates{102};  // resources the module holds
-    std::vector<unsigned> icons{128};
-    std::vector<ScriptedAction> actions;  // user input, by simulated time
-    Millis messageBoxDelay = 0;           // how long the user takes to press OK
+    std::vector<DialogTemplate> dialogTemplates;  // resources the module holds
+    std::vector<unsigned> icons;
+    // Test-only, no Windows counterpart: the user's input, by simulated time, and how
+    // long the user takes to press OK in a message box.
+    std::vector<ScriptedAction> actions;
+    Millis messageBoxDelay = 0;
 
     // Inspection.
     std::vector<std::shared_ptr<Dialog>> dialogs;

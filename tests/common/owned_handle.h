@@ -1,40 +1,27 @@
-// One owner for a handle of a test program (the stand-in, the end-to-end
-// helpers), closed by `Close` when the owner goes.
+// Owners for the handles of the test programs (the stand-in, the end-to-end
+// helpers, the benchmarks): the programs' own owner template
+// (platform/unique_handle.h), with its rule that an owner is empty when it holds
+// the value its call returns on failure, and holds every other value as given.
 #pragma once
 
 #include <windows.h>
 
-#include <utility>
+#include "platform/unique_handle.h"
 
 namespace common {
 
-template <typename T, BOOL(WINAPI* Close)(T)>
-class Owned {
-public:
-    Owned() = default;
-    explicit Owned(T value) : value_(value == INVALID_HANDLE_VALUE ? nullptr : value) {}
-    Owned(const Owned&) = delete;
-    Owned& operator=(const Owned&) = delete;
-    Owned(Owned&& other) noexcept : value_(std::exchange(other.value_, nullptr)) {}
-    Owned& operator=(Owned&& other) noexcept {
-        if (this != &other) {
-            reset();
-            value_ = std::exchange(other.value_, nullptr);
-        }
-        return *this;
-    }
-    ~Owned() { reset(); }
+template <typename T>
+constexpr T Null() { return nullptr; }
+inline HANDLE Invalid() { return INVALID_HANDLE_VALUE; }
 
-    T get() const { return value_; }
-    explicit operator bool() const { return value_ != nullptr; }
-    void reset() {
-        if (value_) Close(std::exchange(value_, nullptr));
-    }
-
-private:
-    T value_ = nullptr;
-};
-
+// Empty when null: OpenProcess, CreateEventW, CreateFileMappingW, the service manager's calls, ...
+template <typename T, auto Close>
+using Owned = os::UniqueHandle<T, Close, &Null<T>>;
 using OwnedHandle = Owned<HANDLE, &::CloseHandle>;
+
+// Empty when INVALID_HANDLE_VALUE: CreateFileW, CreateMailslotW, CreateToolhelp32Snapshot.
+using OwnedFile = os::UniqueHandle<HANDLE, &::CloseHandle, &Invalid>;
+// FindFirstFileW's search, ended by FindClose.
+using OwnedFind = os::UniqueHandle<HANDLE, &::FindClose, &Invalid>;
 
 }  // namespace common

@@ -21,7 +21,7 @@ int CloseRequests() {
 
 struct ResendCase {
     const char* name;
-    void (*arrange)(sim::ChildScript&);
+    void (*arrange)(main_app::Behaviour&);
     int closeRequests;  // the handler's one and the supervisor's repeats
     const char* progress;
     os::Dword childExitCode;
@@ -35,7 +35,7 @@ class CloseResend : public ServiceTest, public ::testing::WithParamInterface<Res
 TEST_P(CloseResend, AsksAgainEachSecondUntilOneRequestIsHeard) {
     const ResendCase& c = GetParam();
     world().dispatcher.ScheduleControl(kStopAt, kStop);
-    c.arrange(world().processes.nextChild);
+    c.arrange(MainApp());
 
     EXPECT_EQ(RunHost(), 0);
 
@@ -54,28 +54,28 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Nobody at 3500, 4000 and 5000; the channels at 5500; heard at 6000, gone 1.2 s later.
         ResendCase{"channels_created_after_the_stop_get_the_repeat",
-                   [](sim::ChildScript& s) {
-                       s.channelsAfter = 5500;
-                       s.closeDelay = 1200;
+                   [](main_app::Behaviour& b) {
+                       b.channelsAfterMs = 5500;
+                       b.closeDelayMs = 1200;
                    },
                    4, "0 100 101 102 103 104 106 107 108 109 110x3 111x4 112 113 114 117 118 1", 0, 7200},
         ResendCase{"keep_running_word_created_late_gets_the_repeat",
-                   [](sim::ChildScript& s) {
-                       s.createsMailslot = s.createsEvent = false;
-                       s.channelsAfter = 5500;
-                       s.closeDelay = 1200;
+                   [](main_app::Behaviour& b) {
+                       b.mailslot = b.event = false;
+                       b.channelsAfterMs = 5500;
+                       b.closeDelayMs = 1200;
                    },
                    4, "0 100 101 102 103 104 106 107 108 109 110x3 111x4 112 113 114 117 118 1", 0, 7200},
         // Heard by the handler's request: a child slow to close is not asked again.
         ResendCase{"heard_at_once_is_never_repeated",
-                   [](sim::ChildScript& s) { s.closeDelay = 20500; },
+                   [](main_app::Behaviour& b) { b.closeDelayMs = 20500; },
                    1, "0 100 101 102 103 104 106 107 108 109 110x3 111x20 112 113 114 117 118 1", 0, 24000},
         ResendCase{"heard_but_ignored_is_never_repeated",
-                   [](sim::ChildScript& s) { s.honoursClose = false; },
+                   [](main_app::Behaviour& b) { b.ignoreClose = true; },
                    1, "0 100 101 102 103 104 106 107 108 109 110x3 111x33 112 113 114 117 118 1", 1, 36000},
         // A repeat at each of the 33 time-outs, the last just before the termination.
         ResendCase{"nobody_ever_is_asked_until_the_termination",
-                   [](sim::ChildScript& s) { s.createsMailslot = s.createsEvent = s.createsMapping = false; },
+                   [](main_app::Behaviour& b) { b.mailslot = b.event = b.mapping = false; },
                    1 + 33, "0 100 101 102 103 104 106 107 108 109 110x3 111x33 112 113 114 117 118 1", 1, 36000}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -86,8 +86,8 @@ TEST_F(ServiceTest, StopsMeetingTheRepeatsEachSendTheirOwnRequest) {
     d.ScheduleControl(kStopAt, kStop);
     for (const sim::Millis at : {4000, 5000})
         for (int i = 0; i < 5; ++i) d.ScheduleControl(at, kStop);
-    world().processes.nextChild.channelsAfter = 5500;
-    world().processes.nextChild.closeDelay = 1200;
+    MainApp().channelsAfterMs = 5500;
+    MainApp().closeDelayMs = 1200;
     RunHost();
 
     // 1 + 5 + 5 from the handler, and the repeats at 4000, 5000 and 6000 (the one heard).

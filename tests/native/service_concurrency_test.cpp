@@ -8,7 +8,7 @@ namespace {
 TEST_F(ServiceTest, MainTracesItsLastCodeOnlyAfterServiceMainHasReturned) {
     // The service thread loses the processor right after STOPPED; the dispatcher has returned by then.
     world().dispatcher.stoppedReportDelay = 2000;
-    world().processes.nextChild.exitAfter = 1500;
+    MainApp().exitAfterMs = 1500;
     RunHost();
 
     EXPECT_EQ(ProgressText(), "0 100 101 102 103 104 106 107 108 109 112 113 114 117 118 1");
@@ -17,7 +17,7 @@ TEST_F(ServiceTest, MainTracesItsLastCodeOnlyAfterServiceMainHasReturned) {
 
 TEST_F(ServiceTest, MainWaitsForServiceMainOnlyForABoundedTime) {
     world().dispatcher.stoppedReportDelay = 60000;
-    world().processes.nextChild.exitAfter = 1500;
+    MainApp().exitAfterMs = 1500;
     RunHost();
 
     EXPECT_EQ(ProgressText(), "0 100 101 102 103 104 106 107 108 109 112 113 1 114 117 118");
@@ -30,11 +30,11 @@ TEST_F(ServiceTest, MainWaitsForServiceMainOnlyForABoundedTime) {
 TEST_F(ServiceTest, ControlMeetingTheStoppedReportDoesNotDeadlock) {
     for (const os::Dword control : {os::kServiceControlInterrogate, os::kServiceControlStop}) {
         SCOPED_TRACE("control " + std::to_string(control));
-        sim::Reset();
+        ResetWorld();
         auto& d = world().dispatcher;
         d.handlerEntryDelay = 200;
         d.ScheduleControl(1400, control);
-        world().processes.nextChild.exitAfter = 1500;
+        MainApp().exitAfterMs = 1500;
         RunHost();
 
         EXPECT_EQ(ProgressText(), "0 100 101 102 103 104 106 107 108 109 112 113 114 117 118 1");
@@ -56,12 +56,12 @@ TEST_F(ServiceTest, ControlMeetingTheStoppedReportDoesNotDeadlock) {
 TEST_F(ServiceTest, ReportsFromBothThreadsStayWholeOrderedAndEndAtStopped) {
     for (int round = 0; round < 10; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        sim::Reset();
+        ResetWorld();
         auto& d = world().dispatcher;
         d.ScheduleControl(3500, os::kServiceControlStop);
         for (sim::Millis at : {500, 1000, 2000, 3500, 4000, 6000})
             for (int i = 0; i < 20; ++i) d.ScheduleControl(at, os::kServiceControlInterrogate);
-        world().processes.nextChild.closeDelay = 2500;
+        MainApp().closeDelayMs = 2500;
         RunHost();
 
         std::vector<os::Dword> states, pendingCheckPoints;

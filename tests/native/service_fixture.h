@@ -1,7 +1,9 @@
 // A simulated Windows with the service host's process about to be started by the
-// service manager; runs RunServiceHost and reads back what it left.
+// service manager from its installation folder, and every child it starts playing
+// the main application; runs RunServiceHost and reads back what it left.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "service/service_host.h"
 #include "shared/identifiers.h"
 #include "sim_fixture.h"
+#include "support/sim_main_application.h"
 
 class ServiceTest : public SimTest {
 protected:
@@ -17,10 +20,23 @@ protected:
     static constexpr const char16_t* kServiceFolder = u"C:\\Program Files\\Tarn Vosk";
     static constexpr const char16_t* kCommandLine = u"\"C:\\Program Files\\Tarn Vosk\\TarnVosk.exe\"";
 
+    void SetUp() override {
+        SimTest::SetUp();
+        Arrange();
+    }
+    // A fresh machine arranged as at the start of the test, for a test of many runs.
+    void ResetWorld() {
+        sim::Reset();
+        Arrange();
+    }
     void TearDown() override {
         sim::JoinServiceThread();
         SimTest::TearDown();
     }
+
+    // What every child the host starts does.
+    main_app::Behaviour& MainApp() { return mainApp_->Behaviour(); }
+    support::MainAppRun RunOf(const sim::Process& child) const { return mainApp_->RunOf(child); }
 
     // The whole process: main's return value, with ServiceMain's thread joined.
     int RunHost() {
@@ -61,4 +77,13 @@ protected:
     os::ServiceStatus LastStatus() {
         return Reports().empty() ? os::ServiceStatus{} : Reports().back().status;
     }
+
+private:
+    void Arrange() {
+        world().processes.modulePath = os::String(kServiceFolder) + u"\\TarnVoskService.exe";
+        world().processes.currentDirectory = u"C:\\Package";  // what the current folder stands in for
+        mainApp_.emplace();
+    }
+
+    std::optional<support::SimMainApplication> mainApp_;
 };

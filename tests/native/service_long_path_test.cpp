@@ -32,7 +32,7 @@ TEST_P(LongPaths, LaunchOnlyFromAPathThatFits) {
     const LongPathCase& c = GetParam();
     world().processes.modulePath = c.modulePath;
     world().processes.currentDirectory = c.currentDirectory;
-    world().processes.nextChild.exitAfter = 1500;
+    MainApp().exitAfterMs = 1500;
     RunHost();
 
     EXPECT_EQ(ProgressText(), c.progress);

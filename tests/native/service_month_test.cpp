@@ -115,7 +115,7 @@ TEST_F(ServiceMonthTest, ThirtyDaysRunningHoldNothingMoreAtTheEndOfEachDayAndThe
     // A stopping service is sent no further controls: the manager refuses them with 1061.
     for (const sim::Millis at : interrogates_) w.dispatcher.ScheduleControl(at, os::kServiceControlInterrogate);
     w.dispatcher.ScheduleControl(kStopAt, os::kServiceControlStop);
-    w.processes.nextChild.honoursClose = false;
+    MainApp().ignoreClose = true;
     w.clock.Schedule(kDay, [this] { EndOfDay(1); });
 
     EXPECT_EQ(RunHost(), 0);

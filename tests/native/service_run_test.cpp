@@ -11,7 +11,7 @@ constexpr os::Dword kStop = os::kServiceControlStop;
 
 struct RunCase {
     const char* name;
-    void (*arrange)(sim::World&);
+    void (*arrange)(sim::World&, main_app::Behaviour& app);
     const char* progress;                  // runs of one code as "110x3"
     std::optional<os::Dword> stoppedWith;  // Win32 exit code of the one STOPPED report; nullopt: none
 };
@@ -22,7 +22,7 @@ class ServiceRun : public ServiceTest, public ::testing::WithParamInterface<RunC
 
 TEST_P(ServiceRun, LeavesTheWholeProgressSequence) {
     const RunCase& c = GetParam();
-    c.arrange(world());
+    c.arrange(world(), MainApp());
 
     EXPECT_EQ(RunHost(), 0);
 
@@ -47,97 +47,99 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ServiceRun,
     ::testing::Values(
         RunCase{"normal_run_and_stop",
-                [](sim::World& w) {
+                [](sim::World& w, main_app::Behaviour& app) {
                     w.dispatcher.ScheduleControl(10500, kStop);
-                    w.processes.nextChild.closeDelay = 1200;
+                    app.closeDelayMs = 1200;
                 },
                 "0 100 101 102 103 104 106 107 108 109 110x10 111 112 113 114 117 118 1", 0},
         RunCase{"shutdown_is_handled_like_a_stop",
-                [](sim::World& w) {
+                [](sim::World& w, main_app::Behaviour& app) {
                     w.dispatcher.ScheduleControl(10500, os::kServiceControlShutdown);
-                    w.processes.nextChild.closeDelay = 1200;
+                    app.closeDelayMs = 1200;
                 },
                 "0 100 101 102 103 104 106 107 108 109 110x10 111 112 113 114 117 118 1", 0},
         RunCase{"child_exits_five_seconds_after_the_stop",
-                [](sim::World& w) {
+                [](sim::World& w, main_app::Behaviour& app) {
                     w.dispatcher.ScheduleControl(3500, kStop);
-                    w.processes.nextChild.closeDelay = 5000;
+                    app.closeDelayMs = 5000;
                 },
                 "0 100 101 102 103 104 106 107 108 109 110x3 111x5 112 113 114 117 118 1", 0},
         RunCase{"child_ignoring_the_stop_is_terminated_on_the_33rd_time_out",
-                [](sim::World& w) {
+                [](sim::World& w, main_app::Behaviour& app) {
                     w.dispatcher.ScheduleControl(3500, kStop);
-                    w.processes.nextChild.honoursClose = false;
+                    app.ignoreClose = true;
                 },
                 "0 100 101 102 103 104 106 107 108 109 110x3 111x33 112 113 114 117 118 1", 0},
         RunCase{"failed_termination_is_waited_out",
-                [](sim::World& w) {
+                [](sim::World& w, main_app::Behaviour& app) {
                     w.dispatcher.ScheduleControl(3500, kStop);
-                    w.processes.nextChild.honoursClose = false;
+                    app.ignoreClose = true;
                     w.processes.nextChild.terminable = false;
-                    w.processes.nextChild.exitAfter = 50500;
+                    app.exitAfterMs = 50500;
                 },
                 "0 100 101 102 103 104 106 107 108 109 110x3 111x47 112 113 114 117 118 1", 0},
         RunCase{"failed_wait_is_taken_for_the_child_gone",
-                [](sim::World& w) {
+                [](sim::World& w, main_app::Behaviour& app) {
                     w.processes.nextChild.oneWaitFailsAfter = 3500;  // the wait begun at 4000
-                    w.processes.nextChild.exitAfter = 6500;
+                    app.exitAfterMs = 6500;
                 },
                 "0 100 101 102 103 104 106 107 108 109 110x3 112 113 114 117 118 1", 0},
         RunCase{"child_exits_by_itself_while_running",
-                [](sim::World& w) {
-                    w.processes.nextChild.exitAfter = 4500;
-                    w.processes.nextChild.exitCode = 7;
+                [](sim::World&, main_app::Behaviour& app) {
+                    app.exitAfterMs = 4500;
+                    app.exitCode = 7;
                 },
                 "0 100 101 102 103 104 106 107 108 109 110x3 112 113 114 117 118 1", 0},
         RunCase{"child_crashes_while_running",
-                [](sim::World& w) {
-                    w.processes.nextChild.exitAfter = 4500;
+                [](sim::World& w, main_app::Behaviour&) {
+                    w.processes.nextChild.exitAfter = 4500;  // a crash: not its own exit
                     w.processes.nextChild.exitCode = 0xC0000005;  // access violation
                 },
                 "0 100 101 102 103 104 106 107 108 109 110x3 112 113 114 117 118 1", 0},
         RunCase{"child_terminated_by_another_party_while_running",
-                [](sim::World& w) { w.processes.nextChild.terminatedAfter = 4500; },
+                [](sim::World& w, main_app::Behaviour&) { w.processes.nextChild.terminatedAfter = 4500; },
                 "0 100 101 102 103 104 106 107 108 109 110x3 112 113 114 117 118 1", 0},
         RunCase{"child_terminated_by_another_party_while_stopping",
-                [](sim::World& w) {
+                [](sim::World& w, main_app::Behaviour& app) {
                     w.dispatcher.ScheduleControl(3500, kStop);
-                    w.processes.nextChild.honoursClose = false;
+                    app.ignoreClose = true;
                     w.processes.nextChild.terminatedAfter = 10500;
                 },
                 "0 100 101 102 103 104 106 107 108 109 110x3 111x7 112 113 114 117 118 1", 0},
         RunCase{"child_exiting_at_once_still_sees_running_first",
-                [](sim::World& w) { w.processes.nextChild.exitAfter = 0; },
+                [](sim::World& w, main_app::Behaviour&) {
+                    w.processes.nextChild.exitAfter = 0;  // gone the moment it starts
+                },
                 "0 100 101 102 103 104 106 107 108 109 112 113 114 117 118 1", 0},
         RunCase{"current_folder_stands_in_for_a_failed_module_path",
-                [](sim::World& w) {
+                [](sim::World& w, main_app::Behaviour& app) {
                     w.processes.modulePath.reset();
-                    w.processes.nextChild.exitAfter = 2500;
+                    app.exitAfterMs = 2500;
                 },
                 "0 100 101 102 103 105 106 107 108 109 110 112 113 114 117 118 1", 0},
         RunCase{"launch_fails",
-                [](sim::World& w) { w.processes.launchError = os::kErrorFileNotFound; },
+                [](sim::World& w, main_app::Behaviour&) { w.processes.launchError = os::kErrorFileNotFound; },
                 "0 100 101 102 103 104 106 107 115 116 118 1", 2},
         RunCase{"neither_module_path_nor_current_folder",
-                [](sim::World& w) {
+                [](sim::World& w, main_app::Behaviour&) {
                     w.processes.modulePath.reset();
                     w.processes.currentDirectory.reset();
                 },
                 "0 100 101 102 103 106 107 115 116 118 1", 2},
         RunCase{"handler_registration_fails",
-                [](sim::World& w) { w.dispatcher.failRegistration = true; },
+                [](sim::World& w, main_app::Behaviour&) { w.dispatcher.failRegistration = true; },
                 "0 100 1", std::nullopt},
         RunCase{"first_report_fails",
-                [](sim::World& w) { w.dispatcher.failFirstReport = true; },
+                [](sim::World& w, main_app::Behaviour&) { w.dispatcher.failFirstReport = true; },
                 "0 100 101 1", std::nullopt},
         RunCase{"started_from_a_console",
-                [](sim::World& w) { w.dispatcher.startedFromConsole = true; },
+                [](sim::World& w, main_app::Behaviour&) { w.dispatcher.startedFromConsole = true; },
                 "0 2", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ServiceTest, ChildIgnoringTheStopIsTerminatedOnceBetween32And33SecondsLater) {
     world().dispatcher.ScheduleControl(3500, kStop);
-    world().processes.nextChild.honoursClose = false;
+    MainApp().ignoreClose = true;
     RunHost();
 
     const auto child = world().processes.Last();
@@ -151,10 +153,9 @@ TEST_F(ServiceTest, ChildIgnoringTheStopIsTerminatedOnceBetween32And33SecondsLat
 
 TEST_F(ServiceTest, FailedTerminationIsNeverTriedAgain) {
     world().dispatcher.ScheduleControl(3500, kStop);
-    auto& child = world().processes.nextChild;
-    child.honoursClose = false;
-    child.terminable = false;
-    child.exitAfter = 50500;
+    MainApp().ignoreClose = true;
+    MainApp().exitAfterMs = 50500;
+    world().processes.nextChild.terminable = false;
     RunHost();
 
     const auto started = world().processes.Last();
@@ -167,7 +168,7 @@ TEST_F(ServiceTest, FailedTerminationIsNeverTriedAgain) {
 TEST_F(ServiceTest, RunsOnUnchangedWhenTheProductKeyIsOutOfReach) {
     world().registry.DenyAccess(ids::kProductKey);
     world().dispatcher.ScheduleControl(3500, kStop);
-    world().processes.nextChild.closeDelay = 1200;
+    MainApp().closeDelayMs = 1200;
     RunHost();
 
     std::vector<os::Dword> states;

@@ -30,7 +30,7 @@ TEST_F(ServiceTest, ReportsAllSevenFieldsWithCheckPointsAndControlsAccepted) {
     d.ScheduleControl(2500, kInterrogate);  // RUNNING
     d.ScheduleControl(3500, kStop);
     d.ScheduleControl(4500, kStop);         // again, while STOP_PENDING
-    world().processes.nextChild.closeDelay = 2200;
+    MainApp().closeDelayMs = 2200;
     RunHost();
 
     std::vector<std::string> reports;
@@ -53,7 +53,7 @@ TEST_F(ServiceTest, ControlBeforeTheFirstReportSendsNothing) {
     auto& d = world().dispatcher;
     d.registrationReturnDelay = 1000;
     d.ScheduleControl(500, kInterrogate);
-    world().processes.nextChild.exitAfter = 2500;
+    MainApp().exitAfterMs = 2500;
     RunHost();
 
     ASSERT_EQ(d.deliveries.size(), 1u);
@@ -73,7 +73,7 @@ TEST_F(ServiceTest, EveryControlOtherThanStopOrShutdownReReportsTheStateAndClose
                                 6 /* parameter change */, 128 /* user-defined */};
     sim::Millis at = 2100;
     for (os::Dword control : others) d.ScheduleControl(at += 100, control);
-    world().processes.nextChild.exitAfter = 3500;
+    MainApp().exitAfterMs = 3500;
     RunHost();
 
     std::vector<std::string> reports;
@@ -90,13 +90,13 @@ TEST_F(ServiceTest, EveryControlOtherThanStopOrShutdownReReportsTheStateAndClose
                        }));
     for (const auto& call : world().named.Calls())
         EXPECT_NE(call.op, sim::NamedObjectCall::Op::CreateFile) << "no close request";
-    EXPECT_FALSE(world().processes.Last()->closeRequested);
+    EXPECT_EQ(RunOf(*world().processes.Last()).closedBy, main_app::ClosedBy::Timer) << "it ended by itself";
 }
 
 TEST_F(ServiceTest, EachStopSendsACloseRequest) {
     world().dispatcher.ScheduleControl(3500, kStop);
     world().dispatcher.ScheduleControl(4500, kStop);
-    world().processes.nextChild.closeDelay = 2200;
+    MainApp().closeDelayMs = 2200;
     RunHost();
 
     int messages = 0, wakeUps = 0;
@@ -111,7 +111,7 @@ TEST_F(ServiceTest, EachStopSendsACloseRequest) {
 }
 
 TEST_F(ServiceTest, ControlsAfterStoppedReportNothingAndCloseNothing) {
-    world().processes.nextChild.exitAfter = 1500;
+    MainApp().exitAfterMs = 1500;
     RunHost();
     ASSERT_EQ(LastStatus().currentState, os::kServiceStopped);
     const std::size_t reportsBefore = Reports().size();
@@ -162,7 +162,7 @@ class ServicePathWrites : public ServiceTest, public ::testing::WithParamInterfa
 TEST_P(ServicePathWrites, WritesServicePathTwiceWithoutItsTerminator) {
     const PathCase& c = GetParam();
     if (c.modulePathFails) world().processes.modulePath.reset();
-    world().processes.nextChild.exitAfter = 1500;
+    MainApp().exitAfterMs = 1500;
     RunHost();
 
     const auto writes = PathWrites();
@@ -200,7 +200,7 @@ TEST_F(ServiceTest, NeitherPathLeavesAnEmptyServicePathOfZeroBytes) {
 }
 
 TEST_F(ServiceTest, LaunchesTheMainApplicationFromTheServiceFolderWithoutAWindow) {
-    world().processes.nextChild.exitAfter = 1500;
+    MainApp().exitAfterMs = 1500;
     RunHost();
 
     ASSERT_EQ(world().processes.started.size(), 1u);
@@ -228,7 +228,7 @@ TEST_F(ServiceTest, LaunchesTheMainApplicationFromTheServiceFolderWithoutAWindow
 
 TEST_F(ServiceTest, ModulePathWithoutABackslashIsTheFolderItself) {
     world().processes.modulePath = u"TarnVoskService.exe";
-    world().processes.nextChild.exitAfter = 1500;
+    MainApp().exitAfterMs = 1500;
     RunHost();
 
     ASSERT_EQ(world().processes.started.size(), 1u);

@@ -29,7 +29,7 @@ TEST_F(ServiceTest, ThousandsOfInterrogatesLeaveEveryReportWholeAndTheRunUnchang
     const auto times = InterrogateTimes();
     ASSERT_EQ(times.size(), std::size_t{kInterrogates});
     for (const sim::Millis at : times) d.ScheduleControl(at, os::kServiceControlInterrogate);
-    world().processes.nextChild.closeDelay = kChildGoneAt - kStopAt;
+    MainApp().closeDelayMs = kChildGoneAt - kStopAt;
 
     EXPECT_EQ(RunHost(), 0);
 

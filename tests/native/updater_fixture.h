@@ -1,8 +1,10 @@
 // A simulated machine with an installation in C:\Apps\Cam and an update package in
-// C:\Package (the updater's working folder), the updater's process-wide state
-// cleared, and helpers to run the updater and read what it showed.
+// C:\Package (the updater's working folder), the updater's resources in its module,
+// every child it starts playing the main application, the updater's process-wide
+// state cleared, and helpers to run the updater and read what it showed.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,8 @@
 #include "platform/sim/text.h"
 #include "shared/identifiers.h"
 #include "sim_fixture.h"
+#include "support/sim_main_application.h"
+#include "support/updater_resources.h"
 
 inline const os::String kPackage = u"C:\\Package\\";
 inline const os::String kAppFolder = u"C:\\Apps\\Cam\\";
@@ -37,6 +41,8 @@ protected:
         w.files.AddFile(kAppFolder + u"TarnVosk.exe", "old");
         w.registry.SetString(ids::kInstallKey, ids::kInstallPathValue, u"C:\\Apps\\Cam");
         w.registry.CreateKey(ids::kRemotesKey);
+        support::AddUpdaterResources(w.desktop);
+        mainApp_.emplace();
     }
 
     void StartUnattended() { world().desktop.stationFlags = 0; }
@@ -51,8 +57,12 @@ protected:
         return exitCode_;
     }
 
+    // The service as the service host reports it while it runs.
     std::shared_ptr<sim::Service> AddService(os::Dword state) {
-        return world().services.Add(ids::kServiceName, state);
+        auto service = world().services.Add(ids::kServiceName, state);
+        service->serviceType = os::kServiceWin32OwnProcess | os::kServiceWin32ShareProcess;
+        service->controlsAccepted = os::kServiceAcceptStop | os::kServiceAcceptShutdown;
+        return service;
     }
 
     const sim::Dialog& Dialog() const {
@@ -60,8 +70,10 @@ protected:
         auto last = sim::world().desktop.Last();
         return last ? *last : none;
     }
-    std::vector<os::String> Statuses() const { return Dialog().TextsOf(1000); }
-    std::vector<std::pair<sim::Millis, os::String>> TimedStatuses() const { return Dialog().TimedTextsOf(1000); }
+    std::vector<os::String> Statuses() const { return Dialog().TextsOf(support::kStatusControl); }
+    std::vector<std::pair<sim::Millis, os::String>> TimedStatuses() const {
+        return Dialog().TimedTextsOf(support::kStatusControl);
+    }
     std::vector<os::String> Messages() const { return sim::world().desktop.MessageTexts(); }
 
     std::vector<sim::ScCall::Op> ScOps() const {
@@ -86,4 +98,6 @@ private:
         os::Bool InitInstance() override { return initInstanceResult = CUpdaterApp::InitInstance(); }
         os::Bool initInstanceResult = -1;
     };
+
+    std::optional<support::SimMainApplication> mainApp_;
 };

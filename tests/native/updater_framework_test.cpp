@@ -63,10 +63,21 @@ TEST_F(SimTest, MessageBoxIsOkWithExclamationInTheProgramsName) {
     EXPECT_EQ(boxes[1].type, 0x24u) << "a chosen type is kept";
 }
 
-// A dialog with a timer of its own, to watch the message map and the default handling.
+// A dialog with a timer of its own, to watch the message map and the default handling,
+// from a template of its own with a Cancel button.
+constexpr unsigned kTickingTemplate = 7;
+
+class FrameworkDialog : public SimTest {
+protected:
+    void SetUp() override {
+        SimTest::SetUp();
+        world().desktop.dialogTemplates.push_back({kTickingTemplate, u"Ticking", {{os::kIdCancel, u"Cancel", true}}});
+    }
+};
+
 class TickingDialog : public CDialog {
 public:
-    TickingDialog() : CDialog(102) {}
+    TickingDialog() : CDialog(kTickingTemplate) {}
     std::vector<std::pair<sim::Millis, os::UintPtr>> ticks;
     bool initialised = false;
 
@@ -88,7 +99,7 @@ BEGIN_MESSAGE_MAP(TickingDialog, CDialog)
 ON_WM_TIMER()
 END_MESSAGE_MAP()
 
-TEST_F(SimTest, MessageMapSendsTimerTicksToOnTimer) {
+TEST_F(FrameworkDialog, MessageMapSendsTimerTicksToOnTimer) {
     TickingDialog dialog;
     EXPECT_EQ(dialog.DoModal(), 0);
     EXPECT_TRUE(dialog.initialised);
@@ -105,7 +116,7 @@ struct EndCase {
 };
 void PrintTo(const EndCase& c, std::ostream* out) { *out << c.name; }
 
-class DefaultHandling : public SimTest, public ::testing::WithParamInterface<EndCase> {};
+class DefaultHandling : public FrameworkDialog, public ::testing::WithParamInterface<EndCase> {};
 
 TEST_P(DefaultHandling, EndsTheDialogBetweenTicks) {
     world().desktop.actions = {{2500, GetParam().action}};
@@ -124,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(Table, DefaultHandling,
                                            EndCase{"close_box", sim::UserAction::CloseBox, os::kIdCancel}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SimTest, DialogWithoutItsTemplateIsNotShown) {
+TEST_F(FrameworkDialog, DialogWithoutItsTemplateIsNotShown) {
     world().desktop.dialogTemplates.clear();
     TickingDialog dialog;
     EXPECT_EQ(dialog.DoModal(), -1);

@@ -35,13 +35,13 @@ INSTANTIATE_TEST_SUITE_P(Table, WindowStation,
 TEST_F(UpdaterTest, DialogShowsTemplateIconsAndStatusLine) {
     RunUpdater();
     const auto& dialog = Dialog();
-    EXPECT_EQ(dialog.templateId, 102u);
+    EXPECT_EQ(dialog.templateId, updater_rc::kDialogId);
     EXPECT_EQ(dialog.parent, nullptr);
-    EXPECT_EQ(world().desktop.iconsLoaded, std::vector<unsigned>{128});
+    EXPECT_EQ(world().desktop.iconsLoaded, std::vector<unsigned>{updater_rc::kIconIds[0]});
 
     // Big icon first, then small, both the loaded icon, before anything else is sent.
     ASSERT_EQ(dialog.sent.size(), 2u);
-    const auto icon = static_cast<os::LParam>(0x70000 + 128);
+    const auto icon = static_cast<os::LParam>(0x70000 + updater_rc::kIconIds[0]);
     EXPECT_EQ(dialog.sent[0].message, os::kWmSetIcon);
     EXPECT_EQ(dialog.sent[0].wParam, os::kIconBig);
     EXPECT_EQ(dialog.sent[0].lParam, icon);
@@ -49,9 +49,9 @@ TEST_F(UpdaterTest, DialogShowsTemplateIconsAndStatusLine) {
     EXPECT_EQ(dialog.sent[1].wParam, os::kIconSmall);
     EXPECT_EQ(dialog.sent[1].lParam, icon);
 
-    // Every status text goes to control 1000 and nowhere else.
+    // Every status text goes to the status line and nowhere else.
     ASSERT_FALSE(dialog.textChanges.empty());
-    for (const auto& change : dialog.textChanges) EXPECT_EQ(change.controlId, 1000);
+    for (const auto& change : dialog.textChanges) EXPECT_EQ(change.controlId, support::kStatusControl);
     EXPECT_EQ(dialog.delivered.front().message, os::kWmInitDialog);
     EXPECT_EQ(dialog.outcome, sim::Dialog::Outcome::Ended);
 }

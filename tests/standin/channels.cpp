@@ -6,9 +6,14 @@
 #include <cstring>
 
 #include "common/text.h"
+#include "main_application/behaviour.h"
+#include "shared/identifiers.h"
 
 namespace standin {
 namespace {
+
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows' wide text is UTF-16");
+const wchar_t* Wide(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
 
 // Full access for the local system (the service's account), administrators and
 // every signed-in user (whoever runs the updater), and a low integrity label so
@@ -42,20 +47,20 @@ SECURITY_ATTRIBUTES Channels::Attributes() const {
 DWORD Channels::CreateMailslot(unsigned maxMessage) {
     SECURITY_ATTRIBUTES attributes = Attributes();
     // A read time-out of 0: reading an empty mailslot returns at once.
-    mailslot_ = common::OwnedHandle(::CreateMailslotW(L"\\\\.\\mailslot\\qmtask", maxMessage, 0, &attributes));
+    mailslot_ = common::OwnedFile(::CreateMailslotW(Wide(ids::kCloseMailslot), maxMessage, 0, &attributes));
     return mailslot_ ? 0 : ::GetLastError();
 }
 
 DWORD Channels::CreateWakeEvent() {
     SECURITY_ATTRIBUTES attributes = Attributes();
-    event_ = common::OwnedHandle(::CreateEventW(&attributes, FALSE, FALSE, L"Global\\tarnmail_event"));
+    event_ = common::OwnedHandle(::CreateEventW(&attributes, FALSE, FALSE, Wide(ids::kCloseEvent)));
     return event_ ? 0 : ::GetLastError();
 }
 
 DWORD Channels::CreateKeepRunningMapping(unsigned size) {
     SECURITY_ATTRIBUTES attributes = Attributes();
     mapping_ = common::OwnedHandle(
-        ::CreateFileMappingW(INVALID_HANDLE_VALUE, &attributes, PAGE_READWRITE, 0, size, L"Global\\TarnVoskFileMap"));
+        ::CreateFileMappingW(INVALID_HANDLE_VALUE, &attributes, PAGE_READWRITE, 0, size, Wide(ids::kKeepRunningMap)));
     if (!mapping_) return ::GetLastError();
     view_ = ::MapViewOfFile(mapping_.get(), FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, size);
     if (!view_) {
@@ -64,10 +69,17 @@ DWORD Channels::CreateKeepRunningMapping(unsigned size) {
         return error;
     }
     viewSize_ = size;
-    // Word 1 keeps it running; a pattern after it shows whether anything else was written.
+    // The word last, in one store: a sender never sees it half written.
+    const std::vector<std::uint8_t> initial = main_app::InitialMapping(size);
     auto* bytes = static_cast<std::uint8_t*>(view_);
-    std::memset(bytes, 0xAB, size);
-    if (size >= 4) ::InterlockedExchange(static_cast<volatile LONG*>(view_), 1);
+    if (size < 4) {
+        std::memcpy(bytes, initial.data(), size);
+        return 0;
+    }
+    std::memcpy(bytes + 4, initial.data() + 4, size - 4);
+    LONG word = 0;
+    std::memcpy(&word, initial.data(), 4);
+    ::InterlockedExchange(static_cast<volatile LONG*>(view_), word);
     return 0;
 }
 

@@ -37,7 +37,7 @@ private:
 
     PSECURITY_DESCRIPTOR descriptor_ = nullptr;
     std::string sddl_;
-    common::OwnedHandle mailslot_;
+    common::OwnedFile mailslot_;
     common::OwnedHandle event_;
     common::OwnedHandle mapping_;
     void* view_ = nullptr;

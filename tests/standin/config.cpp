@@ -23,7 +23,7 @@ unsigned Number(const std::string& text) { return static_cast<unsigned>(std::str
 std::string Flag(bool on) { return on ? "1" : "0"; }
 
 std::string ReadAll(const std::wstring& path) {
-    common::OwnedHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    common::OwnedFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     std::string text;
     if (!file) return text;
@@ -54,9 +54,10 @@ Config ReadConfig(const std::wstring& path) {
         else if (key == "channels_after_ms") config.channelsAfterMs = Number(value);
         else if (key == "close_after") config.closeAfter = Number(value);
         else if (key == "ignore_close") config.ignoreClose = Number(value) != 0;
+        else if (key == "close_delay_ms") config.closeDelayMs = Number(value);
         else if (key == "exit_after_ms") config.exitAfterMs = Number(value);
         else if (key == "exit_code") config.exitCode = Number(value);
-        else if (key == "hold_file") config.holdFiles.push_back(common::Widen(value));
+        else if (key == "hold_file") config.holdFiles.push_back(value);
         else if (key == "hold_file_ms") config.holdFileMs = Number(value);
     }
     return config;
@@ -72,10 +73,11 @@ std::string ConfigText(const Config& config) {
          << "channels_after_ms=" << config.channelsAfterMs << "\n"
          << "close_after=" << config.closeAfter << "\n"
          << "ignore_close=" << Flag(config.ignoreClose) << "\n"
+         << "close_delay_ms=" << config.closeDelayMs << "\n"
          << "exit_after_ms=" << config.exitAfterMs << "\n"
          << "exit_code=" << config.exitCode << "\n"
          << "hold_file_ms=" << config.holdFileMs << "\n";
-    for (const auto& path : config.holdFiles) text << "hold_file=" << common::Narrow(path) << "\n";
+    for (const auto& path : config.holdFiles) text << "hold_file=" << path << "\n";
     return text.str();
 }
 

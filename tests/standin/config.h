@@ -1,28 +1,16 @@
 // The stand-in's behaviour, as its configuration file gives it: read by the
 // stand-in, written by the tests that drive it (the keys are in standin_protocol.h).
+// It is the main application's one description, which the simulated main
+// application of the native tests follows too.
 #pragma once
 
 #include <string>
-#include <vector>
+
+#include "main_application/behaviour.h"
 
 namespace standin {
 
-struct Config {
-    bool mailslot = true;
-    bool event = true;
-    bool mapping = true;
-    unsigned maxMessage = 12;
-    unsigned mappingSize = 16;
-    unsigned channelsAfterMs = 0;
-    unsigned closeAfter = 1;
-    bool ignoreClose = false;
-    unsigned exitAfterMs = 0;
-    unsigned exitCode = 0;
-    std::vector<std::wstring> holdFiles;
-    unsigned holdFileMs = 0;
-
-    bool operator==(const Config&) const = default;
-};
+using Config = main_app::Behaviour;
 
 // A missing file gives the defaults; unknown keys are ignored.
 Config ReadConfig(const std::wstring& path);

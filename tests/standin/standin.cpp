@@ -12,6 +12,7 @@
 #include "common/text.h"
 #include "config.h"
 #include "event_log.h"
+#include "main_application/behaviour.h"
 #include "standin_protocol.h"
 
 namespace standin {
@@ -52,17 +53,13 @@ std::string Clock(const char* what, std::uint64_t at) { return std::string(what)
 
 std::string Created(DWORD error) { return error ? "error " + std::to_string(error) : "ok"; }
 
-bool IsCloseMessage(const std::vector<std::uint8_t>& message) {
-    static const std::uint8_t kClose[12] = {0x63, 0, 0x6C, 0, 0x6F, 0, 0x73, 0, 0x65, 0, 0, 0};
-    return message.size() == sizeof kClose && std::equal(message.begin(), message.end(), kClose);
-}
-
 class HeldFiles {
 public:
-    HeldFiles(const std::vector<std::wstring>& paths, const std::wstring& folder, const EventLog& log) : log_(log) {
-        for (const auto& path : paths) {
+    HeldFiles(const std::vector<std::string>& paths, const std::wstring& folder, const EventLog& log) : log_(log) {
+        for (const auto& utf8 : paths) {
+            const std::wstring path = common::Widen(utf8);
             const std::wstring full = IsAbsolute(path) ? path : folder + path;
-            common::OwnedHandle file(::CreateFileW(full.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+            common::OwnedFile file(::CreateFileW(full.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
             log_.Line("hold", common::Narrow(full) + " " + Created(file ? 0 : ::GetLastError()));
             if (file) held_.push_back({full, std::move(file)});
@@ -79,7 +76,7 @@ public:
 private:
     struct Held {
         std::wstring path;
-        common::OwnedHandle handle;
+        common::OwnedFile handle;
     };
     const EventLog& log_;
     std::vector<Held> held_;
@@ -107,7 +104,7 @@ int Run(const char* buildMarker) {
     HeldFiles held(config.holdFiles, folder, log);
     log.Line("ready");
 
-    unsigned closeMessages = 0;
+    main_app::Seen seen;
     // Stamped once the batch is in hand, before any of it is logged.
     auto readAndLogMessages = [&] {
         const auto messages = channels.ReadMessages();
@@ -115,13 +112,13 @@ int Run(const char* buildMarker) {
         for (const auto& message : messages) {
             log.Line("clock", Clock("read", readAt));
             log.Line("message", Hex(message.data(), message.size()));
-            if (IsCloseMessage(message)) ++closeMessages;
+            if (main_app::IsCloseMessage(message)) ++seen.closeMessages;
         }
     };
 
     bool holding = true;
-    std::string closedBy;
-    while (closedBy.empty()) {
+    main_app::ClosedBy closedBy = main_app::ClosedBy::Nothing;
+    while (closedBy == main_app::ClosedBy::Nothing) {
         if (channels.WakeEvent()) {
             if (::WaitForSingleObject(channels.WakeEvent(), kPollMs) == WAIT_OBJECT_0) {
                 log.Line("clock", Clock("woken", common::PreciseNow()));
@@ -131,15 +128,15 @@ int Run(const char* buildMarker) {
         } else {
             ::Sleep(kPollMs);
         }
-        const ULONGLONG elapsed = ::GetTickCount64() - startedAt;
-        if (holding && config.holdFileMs && elapsed >= config.holdFileMs) {
+        seen.elapsedMs = ::GetTickCount64() - startedAt;
+        seen.keepRunningCleared = channels.KeepRunningCleared();
+        if (holding && main_app::HeldFilesReleased(config, seen.elapsedMs)) {
             held.Release();
             holding = false;
         }
-        if (!config.ignoreClose && config.closeAfter && closeMessages >= config.closeAfter) closedBy = "mailslot";
-        else if (!config.ignoreClose && channels.KeepRunningCleared()) closedBy = "mapping";
-        else if (config.exitAfterMs && elapsed >= config.exitAfterMs) closedBy = "timer";
+        closedBy = main_app::WhatEndsIt(config, seen);
     }
+    if (closedBy != main_app::ClosedBy::Timer && config.closeDelayMs) ::Sleep(config.closeDelayMs);
 
     // Whatever reached the mailslot unannounced is logged too.
     readAndLogMessages();
@@ -147,7 +144,7 @@ int Run(const char* buildMarker) {
         const auto bytes = channels.MappingBytes(kMappingBytesLogged);
         log.Line("mapping_bytes", Hex(bytes.data(), bytes.size()));
     }
-    log.Line("closed_by", closedBy);
+    log.Line("closed_by", main_app::Name(closedBy));
     held.Release();
     // The last stamp it takes: only the two lines and the return are left.
     log.Line("clock", Clock("leaving", common::PreciseNow()));

@@ -2,7 +2,9 @@
 // and writes, shared by the stand-in and the end-to-end tests that drive it.
 //
 // The stand-in takes no arguments. It reads its behaviour from the file
-// kConfigFile in its own folder and appends what happens to kLogFile there.
+// kConfigFile in its own folder and appends what happens to kLogFile there. The
+// keys are the fields of main_app::Behaviour (tests/main_application/behaviour.h),
+// the main application's one description, whose rules the stand-in follows.
 //
 // Configuration, one `key=value` a line, '#' starts a comment, UTF-8:
 //   mailslot=1        create "\\.\mailslot\qmtask"                  (default 1)
@@ -14,6 +16,7 @@
 //                     not at once, as a slow start-up would          (default 0)
 //   close_after=1     close on the n-th "close" message              (default 1)
 //   ignore_close=1    never close on a request (mailslot or word)    (default 0)
+//   close_delay_ms=N  wait N ms between the request and closing      (default 0)
 //   exit_after_ms=N   exit by itself N ms after the start; 0 = never (default 0)
 //   exit_code=N       the exit code whenever it exits by itself      (default 0)
 //   hold_file=PATH    open PATH (relative: to the stand-in's folder) without

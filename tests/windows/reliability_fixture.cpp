@@ -58,6 +58,6 @@ bool ReliabilityTest::HostEnds(const HostProcess& host) {
            ::WaitForSingleObject(host.process.get(), static_cast<DWORD>(kExitBound.count())) == WAIT_OBJECT_0;
 }
 
-std::vector<DWORD> ReliabilityTest::RunningStandins() const { return ProcessIdsNamed(L"TarnVosk.exe"); }
+std::vector<DWORD> ReliabilityTest::RunningStandins() const { return ProcessIdsNamed(kMainExecutable); }
 
 }  // namespace e2e

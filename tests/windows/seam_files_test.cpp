@@ -82,7 +82,7 @@ TEST_P(SeamCopy, OverwritesOrFailsWithThePlatformsError) {
         ASSERT_EQ(e2e::PlaceStandin(folder_ + L"installed\\"), 0u);
         standin::Config config;
         config.mailslot = config.event = config.mapping = false;
-        if (c.destinationHeld) config.holdFiles = {L"old.dll"};
+        if (c.destinationHeld) config.holdFiles = {"old.dll"};
         ASSERT_EQ(e2e::WriteStandinConfig(folder_ + L"installed\\", config), 0u);
         holder = e2e::StartStandin(folder_ + L"installed\\");
         ASSERT_TRUE(holder.process);

@@ -19,9 +19,10 @@ TEST(StandinConfig, ReadsBackEveryKeyAsWritten) {
     written.channelsAfterMs = 3000;
     written.closeAfter = 3;
     written.ignoreClose = true;
+    written.closeDelayMs = 700;
     written.exitAfterMs = 2500;
     written.exitCode = 7;
-    written.holdFiles = {L"old.dll", L"C:\\Tarn Vosk\\d\u00e4ta.bin"};
+    written.holdFiles = {"old.dll", "C:\\Tarn Vosk\\d\xC3\xA4ta.bin"};  // UTF-8
     written.holdFileMs = 1500;
 
     const std::wstring folder = e2e::MakeScratchFolder(L"standin-config");

@@ -15,7 +15,7 @@ std::wstring WithSlash(std::wstring folder) {
 
 bool IsDots(const wchar_t* name) { return name[0] == L'.' && (!name[1] || (name[1] == L'.' && !name[2])); }
 
-using OwnedFind = common::Owned<HANDLE, &::FindClose>;
+using common::OwnedFind;
 
 }  // namespace
 
@@ -85,7 +85,7 @@ DWORD CopyOneFile(const std::wstring& from, const std::wstring& to) {
 }
 
 DWORD WriteWholeFile(const std::wstring& path, const std::string& bytes) {
-    common::OwnedHandle file(
+    common::OwnedFile file(
         ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return ::GetLastError();
     DWORD written = 0;
@@ -95,7 +95,7 @@ DWORD WriteWholeFile(const std::wstring& path, const std::string& bytes) {
 }
 
 std::optional<std::string> ReadWholeFile(const std::wstring& path) {
-    common::OwnedHandle file(::CreateFileW(path.c_str(), GENERIC_READ,
+    common::OwnedFile file(::CreateFileW(path.c_str(), GENERIC_READ,
                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return std::nullopt;

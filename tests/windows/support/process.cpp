@@ -68,7 +68,7 @@ RunResult RunProcess(const std::wstring& commandLine, const std::wstring& folder
 
 std::vector<DWORD> ProcessIdsNamed(const std::wstring& executable) {
     std::vector<DWORD> ids;
-    common::OwnedHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    common::OwnedFile snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     if (!snapshot) return ids;
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;

@@ -12,14 +12,11 @@
 #include <optional>
 #include <string>
 
+#include "support/names.h"
 #include "support/standin.h"
 
 namespace e2e {
 
-inline const std::wstring kServiceName = L"TarnVosk";
-inline const std::wstring kProductKey = L"SOFTWARE\\Nalvern Software\\Tarn Vosk";
-inline const std::wstring kProgressValue = L"serviceProgress";
-inline const std::wstring kPathValue = L"servicePath";
 // Stop to termination: 33 one-second time-outs, with room for a slow machine.
 inline constexpr std::chrono::milliseconds kTerminationBound{90000};
 inline constexpr std::chrono::milliseconds kDatabaseLockBound{60000};
@@ -32,7 +29,7 @@ protected:
     // The service folder as the service host sees it: no trailing backslash.
     std::wstring Folder() const { return folder_.substr(0, folder_.size() - 1); }
     // What the service host starts: the stand-in beside it, quoted.
-    std::wstring CommandLine() const { return Quoted(folder_ + L"TarnVosk.exe"); }
+    std::wstring CommandLine() const { return Quoted(folder_ + kMainExecutable); }
 
     // Each stops the test (fatal failure) when the manager refuses.
     void Install();

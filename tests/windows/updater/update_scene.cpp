@@ -9,10 +9,6 @@
 namespace e2e {
 namespace {
 
-constexpr const wchar_t* kInstallKey = L"SOFTWARE\\Nalvern Software\\Tarn Vosk\\Install";
-constexpr const wchar_t* kRemotesKey = L"SOFTWARE\\Nalvern Software\\Tarn Vosk\\remotes";
-constexpr const wchar_t* kProductKey = L"SOFTWARE\\Nalvern Software\\Tarn Vosk";
-
 // Folders of the package, parents first.
 const std::vector<std::wstring> kPackageFolders = {L"lib", L"lib\\deep", L"res", L"tools", L"vcruntime140", L".cache"};
 
@@ -35,7 +31,7 @@ void EndStandins(const std::wstring& installation) {
         wchar_t image[MAX_PATH * 2] = {};
         DWORD size = MAX_PATH * 2;
         if (!::QueryFullProcessImageNameW(process.get(), 0, image, &size)) continue;
-        if (::lstrcmpiW(image, (installation + L"TarnVosk.exe").c_str()) != 0) continue;
+        if (::lstrcmpiW(image, (installation + kMainExecutable).c_str()) != 0) continue;
         ::TerminateProcess(process.get(), 99);
         ::WaitForSingleObject(process.get(), 10000);
     }
@@ -95,13 +91,13 @@ DWORD UpdateScene::Prepare(bool appPathWithBackslash) {
     if (DWORD e = CopyOneFile(bin + L"updater.exe", package_ + L"updater.exe")) return e;
     for (const auto* list : {&PackageFilesCopied(), &PackageFilesSkipped()})
         for (const auto& file : *list) {
-            if (file == L"TarnVosk.exe" || file == L"updater.exe") continue;
+            if (file == kMainExecutable || file == L"updater.exe") continue;
             if (DWORD e = WriteWholeFile(package_ + file, PackageContent(file))) return e;
         }
 
     std::wstring appPath = install_;
     if (!appPathWithBackslash) appPath.pop_back();
-    if (LONG e = WriteHklmString(kInstallKey, L"AppPath4", appPath)) return static_cast<DWORD>(e);
+    if (LONG e = WriteHklmString(kInstallKey, kInstallPathValue, appPath)) return static_cast<DWORD>(e);
     return static_cast<DWORD>(CreateHklmKey(kRemotesKey));
 }
 

@@ -10,12 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "support/names.h"
 #include "support/process.h"
 #include "support/standin.h"
 
 namespace e2e {
-
-inline constexpr const wchar_t* kServiceName = L"TarnVosk";
 
 // Package entries the updater tries to copy (paths relative to the package), in
 // no particular order. TarnVosk.exe is the next stand-in build.

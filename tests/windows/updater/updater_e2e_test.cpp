@@ -54,8 +54,8 @@ std::vector<std::string> DifferencesFromPackage(const UpdateScene& scene, const 
 std::string AsCurrentFolder(const std::wstring& folder) { return common::Narrow(folder.substr(0, folder.size() - 1)); }
 
 // Opens a file of the installation without sharing, as a running program might.
-common::OwnedHandle Lock(const std::wstring& path) {
-    return common::OwnedHandle(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+common::OwnedFile Lock(const std::wstring& path) {
+    return common::OwnedFile(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                              FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 

@@ -1,0 +1,17 @@
+// The updater's module resources in the simulated desktop, as its resource script
+// (Updater/res/updater.rc) gives them: read at build time into updater_rc.h.
+#pragma once
+
+#include "platform/sim/windowing.h"
+#include "updater_rc.h"
+
+namespace support {
+
+// The status line's control.
+inline constexpr int kStatusControl = updater_rc::ControlId("IDC_STATUS");
+static_assert(kStatusControl > 0, "the updater's dialog has its status line");
+
+// Puts the updater's dialog template and icons into the simulated module.
+void AddUpdaterResources(sim::Desktop& desktop);
+
+}  // namespace support
