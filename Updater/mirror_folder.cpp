@@ -1,10 +1,8 @@
 #include "Updater/mirror_folder.h"
 
 #include <algorithm>
+#include <utility>
 
-#include "Updater/framework/afx_format.h"
-#include "Updater/framework/afx_message_box.h"
-#include "Updater/updater_app.h"
 #include "Updater/updater_constants.h"
 #include "platform/unique_handle.h"
 
@@ -27,9 +25,37 @@ os::String NameOf(const os::FindData& data) {
     return os::String(data.fileName, end);
 }
 
-void ReportFailure(const os::String& destPath, os::Dword error) {
-    if (!IsUnattended()) AfxMessageBox(AfxFormat(kMessageCopyFailed, {destPath, std::int64_t{error}}), 0, 0);
-}
+// What one call of MirrorFolder counts, into its result and the process-wide counts,
+// and whom it tells of a failure.
+class Tally {
+public:
+    Tally(bool unattended, const ReportMirrorFailure& report) : unattended_(unattended), report_(report) {}
+
+    void Tried() {
+        ++g_filesTotal;
+        ++result_.tried;
+    }
+    void Copied() {
+        ++g_filesCopied;
+        ++result_.copied;
+    }
+    void Failed(const os::String& path, os::Dword error) {
+        result_.failures.push_back({path, error});
+        if (!unattended_ && report_) report_(result_.failures.back());
+    }
+    // A sub-folder's counts and failures, already reported.
+    void Add(MirrorResult sub) {
+        result_.tried += sub.tried;
+        result_.copied += sub.copied;
+        for (auto& failure : sub.failures) result_.failures.push_back(std::move(failure));
+    }
+    MirrorResult Result() && { return std::move(result_); }
+
+private:
+    const bool unattended_;
+    const ReportMirrorFailure& report_;
+    MirrorResult result_;
+};
 
 // CopyFileW will not overwrite a read-only or hidden file (error 5): those two go,
 // the others stay, and the copy then gives the file the source's attributes. True
@@ -52,8 +78,8 @@ bool Copy(const os::String& sourcePath, const os::String& destPath, os::Dword& e
     return false;
 }
 
-void CopyWithRetries(const os::String& sourcePath, const os::String& destPath) {
-    ++g_filesTotal;
+void CopyWithRetries(Tally& tally, const os::String& sourcePath, const os::String& destPath) {
+    tally.Tried();
     os::Dword error = 0;
     for (int attempt = 0; attempt < kCopyAttempts; ++attempt) {
         // The attributes are looked at only once a copy was refused, so that the usual
@@ -61,27 +87,32 @@ void CopyWithRetries(const os::String& sourcePath, const os::String& destPath) {
         // A clear that fails is not reported: the copy's own failure is.
         if (Copy(sourcePath, destPath, error) ||
             (error == os::kErrorAccessDenied && ClearBlockingAttributes(destPath) && Copy(sourcePath, destPath, error))) {
-            ++g_filesCopied;
+            tally.Copied();
             return;
         }
         os::Sleep(kCopyRetryPauseMs);  // after the last failure too
     }
-    ReportFailure(destPath, error);
+    tally.Failed(destPath, error);
 }
 
 // A folder whose listing could not be had in full counts as one entry tried and not
 // copied, reported under its installation-side path, so the update is judged incomplete.
-void CountUnlistedFolder(const os::String& dest, os::Dword error) {
-    ++g_filesTotal;
-    ReportFailure(dest, error);
+void CountUnlistedFolder(Tally& tally, const os::String& dest, os::Dword error) {
+    tally.Tried();
+    tally.Failed(dest, error);
 }
 
 }  // namespace
 
-void MirrorFolder(const os::String& source, const os::String& dest) {
+MirrorResult MirrorFolder(const os::String& source, const os::String& dest, bool unattended,
+                          const ReportMirrorFailure& report) {
+    Tally tally(unattended, report);
     os::FindData data{};
     os::UniqueFind find(os::FindFirstFileW((source + u"*.*").c_str(), &data));
-    if (!find) return CountUnlistedFolder(dest, os::GetLastError());
+    if (!find) {
+        CountUnlistedFolder(tally, dest, os::GetLastError());
+        return std::move(tally).Result();
+    }
     do {
         const os::String name = NameOf(data);
         const os::String sourcePath = source + name;
@@ -90,12 +121,14 @@ void MirrorFolder(const os::String& source, const os::String& dest) {
             // ".", ".." and every folder whose name starts with a dot stay out.
             if (name.empty() || name.front() == u'.') continue;
             os::CreateDirectoryW(destPath.c_str());  // existing is fine; a failure shows in the copies below
-            MirrorFolder(sourcePath + u"\\", destPath + u"\\");
+            tally.Add(MirrorFolder(sourcePath + u"\\", destPath + u"\\", unattended, report));
             continue;
         }
         if (IsSkipped(sourcePath, name)) continue;
-        CopyWithRetries(sourcePath, destPath);
+        CopyWithRetries(tally, sourcePath, destPath);
     } while (os::FindNextFileW(find.get(), &data));
     // Only ERROR_NO_MORE_FILES ends a listing; any other error broke it off.
-    if (const os::Dword error = os::GetLastError(); error != os::kErrorNoMoreFiles) CountUnlistedFolder(dest, error);
+    if (const os::Dword error = os::GetLastError(); error != os::kErrorNoMoreFiles)
+        CountUnlistedFolder(tally, dest, error);
+    return std::move(tally).Result();
 }

@@ -2,16 +2,44 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "platform/os_types.h"
 
-// Files the mirror tried to copy, and those it copied. Never reset.
+// Files the mirror tried to copy, and those it copied, over every run in the process.
+// Never reset.
 extern std::uint32_t g_filesTotal;
 extern std::uint32_t g_filesCopied;
+
+namespace updater {
+
+// A file that failed its 40 attempts, or a folder whose listing could not be had in
+// full: its installation-side path (a folder's ending with a backslash) and the last error.
+struct MirrorFailure {
+    os::String path;
+    os::Dword error = 0;
+};
+
+// What one call met, its sub-folders included.
+struct MirrorResult {
+    std::uint32_t tried = 0;
+    std::uint32_t copied = 0;
+    std::vector<MirrorFailure> failures;
+
+    bool Complete() const { return tried == copied; }
+};
+
+// Told of each failure as it happens, so that it can be shown while the mirror waits.
+using ReportMirrorFailure = std::function<void(const MirrorFailure&)>;
+
+}  // namespace updater
 
 // source: "" for the working folder, else a sub-folder ending with a backslash;
 // dest: the matching installation folder, ending with a backslash. Creates missing
 // sub-folders, overwrites, never deletes; skips the updater and the runtime
 // libraries; gives a locked file 40 one-second attempts. A folder that cannot be
-// listed in full counts as one entry tried and not copied.
-void MirrorFolder(const os::String& source, const os::String& dest);
+// listed in full counts as one entry tried and not copied. Failures go to report,
+// unless the run is unattended, where nobody could be told.
+updater::MirrorResult MirrorFolder(const os::String& source, const os::String& dest, bool unattended,
+                                   const updater::ReportMirrorFailure& report);

@@ -1,18 +1,17 @@
 // Pre-flight checks: the package holds the main executable, the main application
 // has recorded an installation folder that is there, the installation is of this
 // generation, it is neither the package nor inside it, and it can be written.
+#include "Updater/preflight.h"
+
 #include <algorithm>
+#include <utility>
 
 #include "Updater/folder_checks.h"
-#include "Updater/framework/afx_message_box.h"
-#include "Updater/updater_app.h"
 #include "Updater/updater_constants.h"
-#include "Updater/updater_dlg.h"
 #include "platform/unique_handle.h"
 #include "shared/identifiers.h"
 
-using namespace updater;
-
+namespace updater {
 namespace {
 
 // "AppPath4" as text, or empty when it is not recorded. A value that does not fit
@@ -39,35 +38,37 @@ bool IsCurrentGeneration(const os::String& appFolder) {
     return appFolder.find(kCurrentGenerationMark) != os::String::npos;
 }
 
+PreflightResult Refuse(PreflightResult result, const os::Char* message) {
+    result.refusal = message;
+    return result;
+}
+
 }  // namespace
 
-bool CUpdaterDlg::CheckPackageAndInstallation() {
-    m_sourceFolder.clear();
+PreflightResult CheckPackageAndInstallation() {
+    PreflightResult result;
     // Any entry of that name will do, a folder too.
-    if (os::GetFileAttributesW((m_sourceFolder + ids::kMainExecutable).c_str()) == os::kInvalidFileAttributes)
-        return Refuse(kMessageNoExecutable);
+    if (os::GetFileAttributesW((result.sourceFolder + ids::kMainExecutable).c_str()) == os::kInvalidFileAttributes)
+        return Refuse(std::move(result), kMessageNoExecutable);
 
-    m_appFolder = ReadInstallationFolder();
-    if (m_appFolder.empty()) return Refuse(kMessageNoAppPath);
-    if (m_appFolder.back() != u'\\') m_appFolder += u'\\';
+    os::String& appFolder = result.appFolder;
+    appFolder = ReadInstallationFolder();
+    if (appFolder.empty()) return Refuse(std::move(result), kMessageNoAppPath);
+    if (appFolder.back() != u'\\') appFolder += u'\\';
     // Gone (an uninstall, a moved installation, a lost drive) or a file: every copy would fail.
-    if (!IsExistingFolder(m_appFolder)) return Refuse(kMessageNoAppPath);
+    if (!IsExistingFolder(appFolder)) return Refuse(std::move(result), kMessageNoAppPath);
 
-    if (!IsCurrentGeneration(m_appFolder)) return Refuse(kMessageNotVersion5);
+    if (!IsCurrentGeneration(appFolder)) return Refuse(std::move(result), kMessageNotVersion5);
 
-    switch (PlaceAgainstPackage(m_appFolder)) {
+    switch (PlaceAgainstPackage(appFolder)) {
         case PlaceOfInstallation::Apart: break;
-        case PlaceOfInstallation::ThePackage: return Refuse(kMessageRunFromInstallation);
-        case PlaceOfInstallation::InsideThePackage: return Refuse(kMessageInstallationInPackage);
-        case PlaceOfInstallation::Unknown: return Refuse(kMessageNoAppPath);
+        case PlaceOfInstallation::ThePackage: return Refuse(std::move(result), kMessageRunFromInstallation);
+        case PlaceOfInstallation::InsideThePackage: return Refuse(std::move(result), kMessageInstallationInPackage);
+        case PlaceOfInstallation::Unknown: return Refuse(std::move(result), kMessageNoAppPath);
     }
     // Last, as the only check that writes: any earlier refusal leaves no trace.
-    if (RefusesNewFiles(m_appFolder)) return Refuse(kMessageNeedsAdministrator);
-    return true;
+    if (RefusesNewFiles(appFolder)) return Refuse(std::move(result), kMessageNeedsAdministrator);
+    return result;
 }
 
-bool CUpdaterDlg::Refuse(const os::Char* message) {
-    if (!IsUnattended()) AfxMessageBox(message, 0, 0);
-    EndDialog(0);
-    return false;
-}
+}  // namespace updater

@@ -20,14 +20,12 @@ bool WindowStationInvisible() {
 os::Bool CUpdaterApp::InitInstance() {
     if (WindowStationInvisible()) m_unattended = true;
 
-    CUpdaterDlg dialog;
+    CUpdaterDlg dialog(m_unattended);
     m_pMainWnd = &dialog;
-    dialog.DoModal();  // how it ended does not matter: the process ends either way
+    dialog.DoModal();  // its result does not matter: the dialog has recorded how the update ended
     m_pMainWnd = nullptr;
+    m_exitCode = static_cast<int>(dialog.ExitCode());
     return os::kFalse;
 }
 
-bool IsUnattended() {
-    const auto* app = dynamic_cast<const CUpdaterApp*>(AfxGetApp());
-    return app && app->m_unattended;
-}
+int CUpdaterApp::ExitInstance() { return m_exitCode; }

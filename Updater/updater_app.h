@@ -1,5 +1,5 @@
 // The updater's application object: decides between interactive and unattended
-// operation and runs the dialog.
+// operation, runs the dialog and ends the process with the code the dialog recorded.
 #pragma once
 
 #include "Updater/framework/afx_win_app.h"
@@ -7,11 +7,12 @@
 class CUpdaterApp : public CWinApp {
 public:
     os::Bool InitInstance() override;  // FALSE always: the process ends with the dialog
+    int ExitInstance() override;       // the exit code of the update (exit_code.h)
 
     // Started where nobody can see a window (from a service): no message boxes,
     // and the restart goes through the service. Never cleared once set.
     bool m_unattended = false;
-};
 
-// The running application's flag; false when there is no updater application.
-bool IsUnattended();
+private:
+    int m_exitCode = 0;
+};

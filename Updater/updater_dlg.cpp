@@ -1,14 +1,23 @@
 #include "Updater/updater_dlg.h"
 
+#include <utility>
+
+#include "Updater/framework/afx_format.h"
+#include "Updater/framework/afx_message_box.h"
 #include "Updater/framework/afx_win_app.h"
+#include "Updater/mirror_folder.h"
+#include "Updater/preflight.h"
+#include "Updater/restart_application.h"
+#include "Updater/stop_application.h"
 #include "Updater/updater_constants.h"
 #include "platform/os.h"
 
 using namespace updater;
 
-CUpdaterDlg::CUpdaterDlg(CWnd* parent)
+CUpdaterDlg::CUpdaterDlg(bool unattended, CWnd* parent)
     : CDialog(IDD_UPDATER_DIALOG, parent),
-      m_hIcon(os::LoadIconW(AfxGetInstanceHandle(), os::MakeIntResource(IDR_MAINFRAME))) {}
+      m_hIcon(os::LoadIconW(AfxGetInstanceHandle(), os::MakeIntResource(IDR_MAINFRAME))),
+      m_unattended(unattended) {}
 
 void CUpdaterDlg::DoDataExchange(CDataExchange* pDX) {
     CDialog::DoDataExchange(pDX);
@@ -24,8 +33,16 @@ os::Bool CUpdaterDlg::OnInitDialog() {
     SetIcon(m_hIcon, true);
     SetIcon(m_hIcon, false);
 
-    if (!CheckPackageAndInstallation()) return os::kFalse;
-    StopRunningApplication();
+    PreflightResult preflight = CheckPackageAndInstallation();
+    m_sourceFolder = std::move(preflight.sourceFolder);
+    m_appFolder = std::move(preflight.appFolder);
+    if (preflight.refusal) {
+        ShowMessage(preflight.refusal);
+        m_exitCode = ExitCode::Refused;
+        EndDialog(0);
+        return os::kFalse;
+    }
+    BeginStopping();
     return os::kTrue;
 }
 
@@ -36,4 +53,62 @@ void CUpdaterDlg::OnTimer(os::UintPtr id) {
         case TIMER_SERVICE_STOP: OnServiceStopTimer(); break;
         default: break;  // not one of ours, and nothing else wants it
     }
+}
+
+void CUpdaterDlg::BeginStopping() {
+    const StopRequest stop = StopRunningApplication();
+    if (stop.throughService) {
+        SetStatus(kStatusStoppingService);
+        SetTimer(TIMER_SERVICE_STOP, kTimerPeriod);
+        return;
+    }
+    switch (stop.closeRequest) {
+        case shared::CloseRequestResult::SentByMailslot: SetStatus(kStatusSentByMailslot); break;
+        case shared::CloseRequestResult::SentByFileMap: SetStatus(kStatusSentByFileMap); break;
+        case shared::CloseRequestResult::NotSent: SetStatus(kStatusNotSent); break;
+    }
+    SetTimer(TIMER_COPY, kTimerPeriod);
+}
+
+void CUpdaterDlg::OnServiceStopTimer() {
+    if (!ServiceHasStopped()) return;  // no limit: Cancel is the way out
+    KillTimer(TIMER_SERVICE_STOP);
+    SetTimer(TIMER_COPY, kTimerPeriod);
+    SetStatus(kStatusServiceStopped);
+}
+
+void CUpdaterDlg::OnCopyTimer() {
+    KillTimer(TIMER_COPY);
+    MirrorFolder(m_sourceFolder, m_appFolder, m_unattended,
+                 [this](const MirrorFailure& failure) { ReportFailure(failure); });
+    // One mirror per process: the process-wide counts are this update's.
+    if (g_filesTotal == g_filesCopied) {
+        SetStatus(kStatusRestarting);
+        SetTimer(TIMER_RESTART, kTimerPeriod);
+        return;
+    }
+    // Incomplete, whatever follows: a restart, or the dialog closed.
+    m_exitCode = ExitCode::CopyIncomplete;
+    if (m_unattended) {
+        SetTimer(TIMER_RESTART, kTimerPeriod);  // nobody to tell: restart with what was copied
+        return;
+    }
+    ShowMessage(AfxFormat(kMessagePartialUpdate, {std::int64_t{g_filesCopied}, std::int64_t{g_filesTotal}}));
+    // No restart: the dialog stays open with its last status until the user closes it.
+}
+
+void CUpdaterDlg::OnRestartTimer() {
+    KillTimer(TIMER_RESTART);
+    const bool started = m_unattended ? StartThroughService() : StartAsDesktopProcess(m_appFolder);
+    // A failed start is shown nowhere, only in the exit code.
+    if (m_exitCode != ExitCode::CopyIncomplete) m_exitCode = started ? ExitCode::Updated : ExitCode::RestartFailed;
+    EndDialog(0);
+}
+
+void CUpdaterDlg::ShowMessage(const os::String& text) const {
+    if (!m_unattended) AfxMessageBox(text, 0, 0);
+}
+
+void CUpdaterDlg::ReportFailure(const MirrorFailure& failure) const {
+    ShowMessage(AfxFormat(kMessageCopyFailed, {failure.path, std::int64_t{failure.error}}));
 }

@@ -16,9 +16,14 @@ CWinApp* AfxGetApp() { return g_app; }
 
 os::Instance AfxGetInstanceHandle() { return os::GetModuleHandleW(nullptr); }
 
+int CWinApp::ExitInstance() { return 0; }
+
 int AfxWinMain() {
     CWinApp* app = AfxGetApp();
     if (!app) return -1;
-    app->InitInstance();  // TRUE or FALSE, there is no loop to enter: the process ends
-    return 0;
+    // FALSE ends the application at once with ExitInstance's code, as in the platform's
+    // class library. TRUE would enter its message loop, which ends in ExitInstance too;
+    // our programs have none to run, so both ways end the same.
+    app->InitInstance();
+    return app->ExitInstance();
 }

@@ -3,7 +3,6 @@
 #include <cwchar>
 
 #include "Updater/mirror_folder.h"
-#include "Updater/updater_app.h"
 #include "stopwatch.h"
 
 namespace bench {
@@ -19,23 +18,18 @@ os::String Text(const wchar_t* text) {
 CopyResult ShippedMirror(const wchar_t* dest) { return ShippedMirrorFrom(L"", dest); }
 
 CopyResult ShippedMirrorFrom(const wchar_t* source, const wchar_t* dest) {
-    // Unattended, as from a service: a file that fails is counted and never
-    // shown in a message box that would hold the benchmark up.
-    CUpdaterApp app;
-    app.m_unattended = true;
-
     const os::String sourceFolder = Text(source);
     const os::String destFolder = Text(dest) + u"\\";
-    const std::uint32_t totalBefore = g_filesTotal;
-    const std::uint32_t copiedBefore = g_filesCopied;
 
     const Stopwatch stopwatch;
-    MirrorFolder(sourceFolder, destFolder);
+    // Unattended, as from a service: a file that fails is counted and returned, and
+    // nobody is asked to answer a message about it.
+    const updater::MirrorResult mirrored = MirrorFolder(sourceFolder, destFolder, /*unattended=*/true, {});
     CopyResult result;
     result.seconds = stopwatch.Seconds();
-    result.filesTried = g_filesTotal - totalBefore;
-    result.filesCopied = g_filesCopied - copiedBefore;
-    result.ok = result.filesTried == result.filesCopied;
+    result.filesTried = mirrored.tried;
+    result.filesCopied = mirrored.copied;
+    result.ok = mirrored.Complete();
     return result;
 }
 

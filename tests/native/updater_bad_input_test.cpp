@@ -51,6 +51,7 @@ struct BadInputCase {
     std::uint32_t tried = 0, copied = 0;
     // The installation's entries that the update adds or overwrites, as Tree shows them.
     std::vector<os::String> changes = {};
+    int exitCode;  // 0 complete, 1 refused, 2 incomplete
 };
 void PrintTo(const BadInputCase& c, std::ostream* out) { *out << c.name; }
 
@@ -60,59 +61,71 @@ std::vector<BadInputCase> Cases() {
         {.name = "app_path_a_number",
          .appPath = sim::RegValue{os::kRegDword, {0x43, 0, 0x3A, 0}},
          .statuses = kRefused,
-         .messages = {kNoPath}},
+         .messages = {kNoPath},
+         .exitCode = 1},
         {.name = "app_path_unexpanded",
          .appPath = sim::RegValue{os::kRegExpandSz, sim::BytesWithNul(u"%ProgramFiles%\\TV")},
          .statuses = kRefused,
-         .messages = {kNoPath}},
-        {.name = "app_path_empty", .appPath = Sz(u""), .statuses = kRefused, .messages = {kNoPath}},
+         .messages = {kNoPath},
+         .exitCode = 1},
+        {.name = "app_path_empty", .appPath = Sz(u""), .statuses = kRefused, .messages = {kNoPath},
+         .exitCode = 1},
         {.name = "app_path_without_nul",
          .appPath = SzWithoutNul(u"C:\\Apps\\Cam"),
          .statuses = kComplete,
          .tried = 1,
          .copied = 1,
-         .changes = appCopied},
+         .changes = appCopied,
+         .exitCode = 0},
         {.name = "app_path_of_odd_byte_length",  // the half character is left out
          .appPath = sim::RegValue{os::kRegSz, OddLength(u"C:\\Apps\\Cam")},
          .statuses = kComplete,
          .tried = 1,
          .copied = 1,
-         .changes = appCopied},
+         .changes = appCopied,
+         .exitCode = 0},
         // Fits the buffer, but every path into it is past the limit: tried, not copied.
         {.name = "app_path_of_259_characters",
          .appPath = Sz(k259),
          .installFolder = k259 + u"\\",
          .statuses = kPartial,
          .messages = {CopyFailed(k259 + u"\\TarnVosk.exe", 3), Partial(0, 1)},
-         .tried = 1},
+         .tried = 1,
+         .exitCode = 2},
         {.name = "app_path_of_260_characters", .appPath = Sz(k260), .installFolder = k260 + u"\\",
-         .statuses = kRefused, .messages = {kNoPath}},
+         .statuses = kRefused, .messages = {kNoPath},
+         .exitCode = 1},
         // Read in full, but the folder lies past the path limit: out of reach, as if not there.
         {.name = "app_path_of_260_characters_without_nul",
          .appPath = SzWithoutNul(k260),
          .installFolder = k260 + u"\\",
          .statuses = kRefused,
-         .messages = {kNoPath}},
+         .messages = {kNoPath},
+         .exitCode = 1},
         {.name = "app_path_of_261_characters", .appPath = Sz(k261), .installFolder = k261 + u"\\",
-         .statuses = kRefused, .messages = {kNoPath}},
+         .statuses = kRefused, .messages = {kNoPath},
+         .exitCode = 1},
         {.name = "non_ascii_names",
          .packageFiles = {{u"Grüße.txt", "pkg"}, {u"日本語\\データ.bin", "pkg"}},
          .statuses = kComplete,
          .tried = 3,
          .copied = 3,
-         .changes = {u"TarnVosk.exe=new", u"Grüße.txt=pkg", u"日本語\\", u"日本語\\データ.bin=pkg"}},
+         .changes = {u"TarnVosk.exe=new", u"Grüße.txt=pkg", u"日本語\\", u"日本語\\データ.bin=pkg"},
+         .exitCode = 0},
         {.name = "names_with_spaces",
          .packageFiles = {{u"read me.txt", "pkg"}, {u"Plug Ins\\a b.dll", "pkg"}},
          .statuses = kComplete,
          .tried = 3,
          .copied = 3,
-         .changes = {u"TarnVosk.exe=new", u"read me.txt=pkg", u"Plug Ins\\", u"Plug Ins\\a b.dll=pkg"}},
+         .changes = {u"TarnVosk.exe=new", u"read me.txt=pkg", u"Plug Ins\\", u"Plug Ins\\a b.dll=pkg"},
+         .exitCode = 0},
         {.name = "dot_file_copied_dot_folder_not_entered",
          .packageFiles = {{u".env", "pkg"}, {u".cache\\x.txt", "pkg"}, {u"sub\\.git\\config", "pkg"}},
          .statuses = kComplete,
          .tried = 2,
          .copied = 2,
-         .changes = {u"TarnVosk.exe=new", u".env=pkg", u"sub\\"}},
+         .changes = {u"TarnVosk.exe=new", u".env=pkg", u"sub\\"},
+         .exitCode = 0},
         {.name = "empty_folders_created_empty_files_copied",
          .packageFiles = {{u"empty.dat", ""}, {u"data\\empty.bin", ""}},
          .packageFolders = {u"logs", u"a\\b\\c"},
@@ -120,13 +133,15 @@ std::vector<BadInputCase> Cases() {
          .tried = 3,
          .copied = 3,
          .changes = {u"TarnVosk.exe=new", u"empty.dat=", u"data\\empty.bin=", u"logs\\", u"a\\", u"a\\b\\",
-                     u"a\\b\\c\\"}},
+                     u"a\\b\\c\\"},
+         .exitCode = 0},
         {.name = "updater_deep_in_a_sub_folder",
          .packageFiles = {{u"tools\\bin\\updater.exe", "pkg"}, {u"tools\\bin\\helper.exe", "pkg"}},
          .statuses = kComplete,
          .tried = 2,
          .copied = 2,
-         .changes = {u"TarnVosk.exe=new", u"tools\\", u"tools\\bin\\", u"tools\\bin\\helper.exe=pkg"}},
+         .changes = {u"TarnVosk.exe=new", u"tools\\", u"tools\\bin\\", u"tools\\bin\\helper.exe=pkg"},
+         .exitCode = 0},
         // 259 characters are copied; 260 are tried and fail with 3; a folder past 247
         // cannot be made, so the file below it fails with 3 too.
         {.name = "nesting_to_the_path_length_limit",
@@ -137,7 +152,8 @@ std::vector<BadInputCase> Cases() {
                       CopyFailed(kAppFolder + kDeep + u"\\twelve.chars", 3), Partial(2, 4)},
          .tried = 4,
          .copied = 2,
-         .changes = {u"TarnVosk.exe=new", kDeep + u"\\", kDeep + u"\\eleven.char=pkg"}},
+         .changes = {u"TarnVosk.exe=new", kDeep + u"\\", kDeep + u"\\eleven.char=pkg"},
+         .exitCode = 2},
     };
 }
 
@@ -173,7 +189,7 @@ TEST_P(BadInput, WholeUpdateEndsAsItShouldAndLosesNothing) {
     const BadInputCase& c = GetParam();
     const auto before = world().files.Tree(u"C:\\");
 
-    RunUpdater();
+    EXPECT_EQ(RunUpdater(), c.exitCode);
 
     EXPECT_EQ(Statuses(), c.statuses);
     EXPECT_EQ(Messages(), c.messages);

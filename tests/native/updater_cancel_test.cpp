@@ -16,23 +16,24 @@ struct CancelCase {
     std::vector<os::String> messages;
     std::size_t copyAttempts;
     std::string appContent;  // the installation's TarnVosk.exe afterwards
+    int exitCode;            // 3 before the copy or the restart; 2 once a copy was incomplete
 };
 void PrintTo(const CancelCase& c, std::ostream* out) { *out << c.name; }
 
 const os::String kInUse = u"Update of C:\\Apps\\Cam\\TarnVosk.exe failed (32)--make sure it is not in use";
 
 const CancelCase kCases[] = {
-    {"copy_pending_after_a_close_request", false, false, 500, {{0, u"[3] Updating files..."}}, {}, 0, "old"},
+    {"copy_pending_after_a_close_request", false, false, 500, {{0, u"[3] Updating files..."}}, {}, 0, "old", 3},
     {"copy_pending_after_the_service_stopped", true, false, 3500,
-     {{0, u"Stopping service..."}, {3000, u"[4] Updating files..."}}, {}, 0, "old"},
+     {{0, u"Stopping service..."}, {3000, u"[4] Updating files..."}}, {}, 0, "old", 3},
     {"restart_pending", false, false, 1500,
-     {{0, u"[3] Updating files..."}, {1000, u"Re-starting application..."}}, {}, 1, "new"},
+     {{0, u"[3] Updating files..."}, {1000, u"Re-starting application..."}}, {}, 1, "new", 3},
     {"restart_pending_after_the_service_stopped", true, false, 4500,
      {{0, u"Stopping service..."}, {3000, u"[4] Updating files..."}, {4000, u"Re-starting application..."}}, {}, 1,
-     "new"},
+     "new", 3},
     // 40 attempts from 1000, a pause after each: both messages at 41000, then the dialog waits.
     {"partial_copy_reported", false, true, 50000, {{0, u"[3] Updating files..."}},
-     {kInUse, u"Updated 0 of 1 files."}, 40, "old"},
+     {kInUse, u"Updated 0 of 1 files."}, 40, "old", 2},
 };
 
 class CancelAt : public UpdaterTest, public ::testing::WithParamInterface<CancelCase> {};
@@ -48,7 +49,7 @@ TEST_P(CancelAt, EndsTheDialogWithNothingMoreDone) {
     if (c.appInUse) world().files.LockFile(kAppFolder + u"TarnVosk.exe");
     world().desktop.actions = {{c.cancelAt, sim::UserAction::PressCancel}};
 
-    RunUpdater();
+    EXPECT_EQ(RunUpdater(), c.exitCode);
 
     EXPECT_EQ(Dialog().outcome, sim::Dialog::Outcome::Ended);
     EXPECT_EQ(Dialog().result, os::kIdCancel);
@@ -65,8 +66,8 @@ TEST_P(CancelAt, EndsTheDialogWithNothingMoreDone) {
         EXPECT_EQ(service->startCount, 0);
         EXPECT_EQ(service->state, os::kServiceStopped) << "as the update left it";
     }
-    EXPECT_EQ(g_hSCManager, nullptr);
-    EXPECT_EQ(g_hService, nullptr);
+    EXPECT_EQ(g_hSCManager.get(), nullptr);
+    EXPECT_EQ(g_hService.get(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CancelAt, ::testing::ValuesIn(kCases),

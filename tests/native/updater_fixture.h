@@ -30,8 +30,9 @@ protected:
         SimTest::SetUp();
         g_filesTotal = 0;
         g_filesCopied = 0;
-        g_hSCManager = nullptr;
-        g_hService = nullptr;
+        // An earlier test's machine is gone, and its handles with it: forgotten, not closed.
+        g_hSCManager.release();
+        g_hService.release();
         auto& w = world();
         w.processes.modulePath = u"C:\\Package\\updater.exe";
         w.processes.currentDirectory = u"C:\\Package";
@@ -46,11 +47,14 @@ protected:
 
     void StartUnattended() { world().desktop.stationFlags = 0; }
 
-    // Runs the updater's application object as the process entry would.
-    void RunUpdater() {
-        CUpdaterApp app;
-        EXPECT_EQ(app.InitInstance(), os::kFalse);
+    // Runs the updater's application object as the process entry does; the process's
+    // exit code.
+    int RunUpdater() {
+        WatchedApp app;
+        exitCode_ = AfxWinMain();
+        EXPECT_EQ(app.initInstanceResult, os::kFalse);
         unattended_ = app.m_unattended;
+        return exitCode_;
     }
 
     // The service as the service host reports it while it runs.
@@ -85,7 +89,15 @@ protected:
     }
 
     bool unattended_ = false;
+    int exitCode_ = -1;
 
 private:
+    // The application as it ships, with what its InitInstance returned.
+    class WatchedApp : public CUpdaterApp {
+    public:
+        os::Bool InitInstance() override { return initInstanceResult = CUpdaterApp::InitInstance(); }
+        os::Bool initInstanceResult = -1;
+    };
+
     std::optional<support::SimMainApplication> mainApp_;
 };

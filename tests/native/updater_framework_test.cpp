@@ -142,4 +142,31 @@ TEST_F(FrameworkDialog, DialogWithoutItsTemplateIsNotShown) {
     EXPECT_FALSE(dialog.initialised);
 }
 
+// The process ends with the code ExitInstance gives, however InitInstance returned.
+class CodedApplication : public CWinApp {
+public:
+    explicit CodedApplication(os::Bool init) : init_(init) {}
+    os::Bool InitInstance() override { return init_; }
+    int ExitInstance() override { return 7; }
+
+private:
+    os::Bool init_;
+};
+
+TEST(AfxWinMain, ReturnsTheCodeOfExitInstance) {
+    {
+        CodedApplication app(os::kFalse);
+        EXPECT_EQ(AfxWinMain(), 7);
+    }
+    {
+        CodedApplication app(os::kTrue);
+        EXPECT_EQ(AfxWinMain(), 7);
+    }
+    {
+        Application app;
+        EXPECT_EQ(AfxWinMain(), 0) << "the framework's own ExitInstance";
+    }
+    EXPECT_EQ(AfxWinMain(), -1) << "no application object";
+}
+
 }  // namespace

@@ -25,6 +25,7 @@ protected:
     }
 
     void ExpectRefusedBeforeAnything(const os::String& message) {
+        EXPECT_EQ(exitCode_, 1);
         EXPECT_EQ(Messages(), std::vector<os::String>{message});
         EXPECT_TRUE(Statuses().empty());
         EXPECT_TRUE(Dialog().timerCalls.empty());
@@ -70,7 +71,7 @@ TEST_F(InstallationFolder, MissingFolderIsReportedBeforeTheGenerationCheck) {
 TEST_F(InstallationFolder, UnattendedRefusalShowsNothing) {
     world().registry.SetString(ids::kInstallKey, ids::kInstallPathValue, u"C:\\Package");
     StartUnattended();
-    RunUpdater();
+    EXPECT_EQ(RunUpdater(), 1);
     EXPECT_TRUE(Messages().empty());
     EXPECT_EQ(Dialog().outcome, sim::Dialog::Outcome::Ended);
     EXPECT_EQ(service_->state, os::kServiceRunning);
@@ -105,6 +106,7 @@ TEST_P(Place, IsFoundFromTheFullPaths) {
     }
     EXPECT_TRUE(Messages().empty());
     EXPECT_EQ(world().files.CopiesTo(c.installation + u"TarnVosk.exe").size(), 1u) << "the update goes on";
+    EXPECT_EQ(exitCode_, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,10 +1,24 @@
-// The folder mirror on its own: skip rules, dot folders, order, retries and counts.
-#include "Updater/framework/afx_win_app.h"
+// The folder mirror on its own: skip rules, dot folders, order, retries, counts and
+// the failures it reports and returns.
 #include "updater_fixture.h"
 
 namespace {
 
 const os::String kInstall = u"C:\\Apps\\Cam\\";
+
+// A failure as the mirror gave it: the path, the error, and when.
+struct Failure {
+    os::String path;
+    os::Dword error;
+    bool operator==(const Failure&) const = default;
+};
+void PrintTo(const Failure& f, std::ostream* out) { *out << sim::Narrow(f.path) << " (" << f.error << ")"; }
+
+std::vector<Failure> Failures(const std::vector<updater::MirrorFailure>& failures) {
+    std::vector<Failure> out;
+    for (const auto& f : failures) out.push_back({f.path, f.error});
+    return out;
+}
 
 class Mirror : public UpdaterTest {
 protected:
@@ -18,11 +32,16 @@ protected:
     void Package(const os::String& relative, std::string content = "pkg") {
         world().files.AddFile(kPackage + relative, std::move(content));
     }
-    void Run(bool unattended = false) {
-        CUpdaterApp app;
-        app.m_unattended = unattended;
-        MirrorFolder(u"", kInstall);
+    // The mirror of the working folder into kInstall; what it reported is in reported_.
+    updater::MirrorResult Run(bool unattended = false) { return MirrorInto(kInstall, unattended); }
+    updater::MirrorResult MirrorInto(const os::String& dest, bool unattended = false) {
+        return MirrorFolder(u"", dest, unattended, [this](const updater::MirrorFailure& failure) {
+            reported_.push_back({failure.path, failure.error});
+            reportedAt_.push_back(world().clock.Now());
+        });
     }
+    std::vector<Failure> reported_;
+    std::vector<sim::Millis> reportedAt_;
     std::vector<os::String> CopiedSources() const {
         std::vector<os::String> out;
         for (const auto& call : Copies()) out.push_back(call.path);
@@ -42,7 +61,7 @@ TEST_F(Mirror, SkipsTheUpdaterAndRuntimeLibrariesAndCopiesTheRestDepthFirst) {
     world().files.AddFile(kInstall + u"keep.ini", "mine");
     world().files.AddFile(kInstall + u"sub\\mine.txt", "mine");
 
-    Run();
+    const auto result = Run();
 
     // In the file system's order, each sub-folder finished before the next entry.
     const std::vector<os::String> expected = {u".settings",        u"a.txt",           u"caps\\MFC140U.DLL",
@@ -51,6 +70,8 @@ TEST_F(Mirror, SkipsTheUpdaterAndRuntimeLibrariesAndCopiesTheRestDepthFirst) {
     EXPECT_EQ(CopiedSources(), expected);
     EXPECT_EQ(g_filesTotal, 9u);
     EXPECT_EQ(g_filesCopied, 9u);
+    EXPECT_EQ(result.tried, 9u) << "sub-folders' counts included";
+    EXPECT_EQ(result.copied, 9u);
     const std::vector<os::String> tree = {
         u".settings=pkg",        u"a.txt=pkg",           u"caps\\",           u"caps\\MFC140U.DLL=pkg",
         u"caps\\Updater.exe=pkg", u"empty\\",            u"keep.ini=mine",    u"sub\\",
@@ -59,7 +80,8 @@ TEST_F(Mirror, SkipsTheUpdaterAndRuntimeLibrariesAndCopiesTheRestDepthFirst) {
         u"zz\\",                 u"zz\\last.txt=pkg"};
     EXPECT_EQ(world().files.Tree(kInstall), tree)
         << "skipped folders' sub-folders are created, dot folders are not, nothing is deleted";
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(result.failures.empty());
+    EXPECT_TRUE(reported_.empty());
 }
 
 TEST_F(Mirror, PackageOfRuntimeLibrariesAndUpdaterCopiesOnlyTheApplication) {
@@ -77,8 +99,7 @@ TEST_F(Mirror, LibraryNamesAboveThePackageDoNotSkipAnything) {
     world().files.AddFile(u"C:\\msvcp140 fix\\vcruntime140\\TarnVosk.exe", "pkg");
     world().files.AddFolder(u"C:\\Apps\\mfc140u");
     world().processes.currentDirectory = u"C:\\msvcp140 fix\\vcruntime140";
-    CUpdaterApp app;
-    MirrorFolder(u"", u"C:\\Apps\\mfc140u\\");
+    MirrorInto(u"C:\\Apps\\mfc140u\\");
     EXPECT_EQ(world().files.Content(u"C:\\Apps\\mfc140u\\TarnVosk.exe"), "pkg");
     EXPECT_EQ(g_filesTotal, 1u);
     EXPECT_EQ(g_filesCopied, 1u);
@@ -104,14 +125,12 @@ struct LockCase {
     bool unattended;
     std::size_t attempts;
     sim::Millis finishedAt;
-    std::vector<os::String> messages;
+    std::vector<Failure> failures;  // returned, and reported unless unattended
 };
 void PrintTo(const LockCase& c, std::ostream* out) { *out << c.name; }
 
-const os::String kLockedMessage =
-    u"Update of C:\\Apps\\Cam\\TarnVosk.exe failed (32)--make sure it is not in use";
-const os::String kReadOnlyMessage =
-    u"Update of C:\\Apps\\Cam\\TarnVosk.exe failed (5)--make sure it is not in use";
+const Failure kLocked = {u"C:\\Apps\\Cam\\TarnVosk.exe", 32};
+const Failure kReadOnly = {u"C:\\Apps\\Cam\\TarnVosk.exe", 5};
 
 class LockedFile : public Mirror, public ::testing::WithParamInterface<LockCase> {};
 
@@ -123,29 +142,33 @@ TEST_P(LockedFile, GetsFortyOneSecondAttempts) {
     if (c.readOnly) world().files.DenyChanges(kInstall + u"TarnVosk.exe");
     if (!c.readOnly) world().files.LockFile(kInstall + u"TarnVosk.exe", c.lockedUntil);
 
-    Run(c.unattended);
+    const auto result = Run(c.unattended);
 
     const auto attempts = world().files.CopiesTo(kInstall + u"TarnVosk.exe");
     ASSERT_EQ(attempts.size(), c.attempts);
     for (std::size_t i = 0; i < attempts.size(); ++i) EXPECT_EQ(attempts[i].at, 1000 * i) << "attempt " << i + 1;
-    EXPECT_EQ(Messages(), c.messages);
+    EXPECT_EQ(Failures(result.failures), c.failures);
+    EXPECT_EQ(reported_, c.unattended ? std::vector<Failure>{} : c.failures) << "nobody to tell when unattended";
+    EXPECT_TRUE(Messages().empty()) << "the mirror shows nothing itself";
     const bool copied = attempts.back().succeeded;
     EXPECT_EQ(world().files.Content(kInstall + u"TarnVosk.exe"), copied ? "new" : "old");
     EXPECT_EQ(g_filesTotal, 2u);
     EXPECT_EQ(g_filesCopied, copied ? 2u : 1u);
+    EXPECT_EQ(result.tried, 2u);
+    EXPECT_EQ(result.copied, copied ? 2u : 1u);
     const auto next = world().files.CopiesTo(kInstall + u"Zeta.dll");
     ASSERT_EQ(next.size(), 1u);
     EXPECT_EQ(next[0].at, c.finishedAt) << "the mirror goes on after the pause";
-    if (!c.messages.empty()) {
-        EXPECT_EQ(world().desktop.messageBoxes[0].at, c.finishedAt);
+    if (!reported_.empty()) {
+        EXPECT_EQ(reportedAt_[0], c.finishedAt) << "reported as soon as the last pause is over";
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LockedFile,
-    ::testing::Values(LockCase{"in_use_throughout", false, sim::kNever, false, 40, 40000, {kLockedMessage}},
-                      LockCase{"in_use_throughout_unattended", false, sim::kNever, true, 40, 40000, {}},
-                      LockCase{"read_only_for_good", true, 0, false, 40, 40000, {kReadOnlyMessage}},
+    ::testing::Values(LockCase{"in_use_throughout", false, sim::kNever, false, 40, 40000, {kLocked}},
+                      LockCase{"in_use_throughout_unattended", false, sim::kNever, true, 40, 40000, {kLocked}},
+                      LockCase{"read_only_for_good", true, 0, false, 40, 40000, {kReadOnly}},
                       LockCase{"released_after_2500ms", false, 2500, false, 4, 3000, {}},
                       LockCase{"released_for_the_last_attempt", false, 39000, false, 40, 39000, {}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -169,7 +192,7 @@ struct ListingCase {
     bool unattended = false;
     std::vector<os::String> copied;
     std::uint32_t tried;
-    std::vector<os::String> messages;
+    std::vector<Failure> failures;  // returned, and reported unless unattended
 };
 void PrintTo(const ListingCase& c, std::ostream* out) { *out << c.name; }
 
@@ -187,12 +210,15 @@ TEST_P(Listing, FolderNotListedInFullCountsAsNotCopied) {
     else
         world().files.DenySearch(kPackage + c.folder, c.error);
 
-    Run(c.unattended);
+    const auto result = Run(c.unattended);
 
     EXPECT_EQ(CopiedSources(), c.copied);
     EXPECT_EQ(g_filesTotal, c.tried);
     EXPECT_EQ(g_filesCopied, c.copied.size());
-    EXPECT_EQ(Messages(), c.messages);
+    EXPECT_EQ(result.tried, c.tried);
+    EXPECT_EQ(result.copied, c.copied.size());
+    EXPECT_EQ(Failures(result.failures), c.failures);
+    EXPECT_EQ(reported_, c.unattended ? std::vector<Failure>{} : c.failures);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -200,26 +226,26 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ListingCase{.name = "sub_folder_refused", .folder = u"sub", .error = 5,
                     .copied = {u"a.txt", u"z.txt"}, .tried = 3,
-                    .messages = {FolderFailed(u"C:\\Apps\\Cam\\sub\\", 5)}},
+                    .failures = {{u"C:\\Apps\\Cam\\sub\\", 5}}},
         ListingCase{.name = "sub_folder_refused_unattended", .folder = u"sub", .error = 5, .unattended = true,
-                    .copied = {u"a.txt", u"z.txt"}, .tried = 3},
+                    .copied = {u"a.txt", u"z.txt"}, .tried = 3, .failures = {{u"C:\\Apps\\Cam\\sub\\", 5}}},
         ListingCase{.name = "sub_folder_gone", .folder = u"sub", .error = 3,
                     .copied = {u"a.txt", u"z.txt"}, .tried = 3,
-                    .messages = {FolderFailed(u"C:\\Apps\\Cam\\sub\\", 3)}},
+                    .failures = {{u"C:\\Apps\\Cam\\sub\\", 3}}},
         ListingCase{.name = "package_refused", .folder = u"", .error = 5, .tried = 1,
-                    .messages = {FolderFailed(u"C:\\Apps\\Cam\\", 5)}},
+                    .failures = {{u"C:\\Apps\\Cam\\", 5}}},
         // ".", ".." and b.txt, then the share goes away.
         ListingCase{.name = "sub_folder_broken_off", .folder = u"sub", .breaksAfter = 3, .error = 64,
                     .copied = {u"a.txt", u"sub\\b.txt", u"z.txt"}, .tried = 4,
-                    .messages = {FolderFailed(u"C:\\Apps\\Cam\\sub\\", 64)}},
+                    .failures = {{u"C:\\Apps\\Cam\\sub\\", 64}}},
         ListingCase{.name = "package_broken_off", .folder = u"", .breaksAfter = 3, .error = 5,
-                    .copied = {u"a.txt"}, .tried = 2, .messages = {FolderFailed(u"C:\\Apps\\Cam\\", 5)}}),
+                    .copied = {u"a.txt"}, .tried = 2, .failures = {{u"C:\\Apps\\Cam\\", 5}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // "0 of 0" was taken for complete, and the old version was started again.
 TEST_F(UpdaterTest, PackageThatCannotBeListedIsAnIncompleteUpdate) {
     world().files.DenySearch(u"C:\\Package");
-    RunUpdater();
+    EXPECT_EQ(RunUpdater(), 2) << "incomplete";
     EXPECT_EQ(Messages(), (std::vector<os::String>{FolderFailed(kAppFolder, 5), u"Updated 0 of 1 files."}));
     EXPECT_EQ(Statuses(), std::vector<os::String>{u"[3] Updating files..."});
     EXPECT_TRUE(world().processes.started.empty()) << "nothing restarted";
@@ -235,16 +261,18 @@ TEST_F(Mirror, SearchPatternPastThePathLimitCountsTheFolder) {
     EXPECT_TRUE(Copies().empty());
     EXPECT_EQ(g_filesTotal, 1u);
     EXPECT_EQ(g_filesCopied, 0u);
-    EXPECT_EQ(Messages(), std::vector<os::String>{FolderFailed(kInstall, 3)});
+    EXPECT_EQ(reported_, (std::vector<Failure>{{kInstall, 3}}));
 
     const os::String shorter = u"C:\\" + os::String(240 - 3, u'q');  // its sub-folder's pattern has 261
     world().files.AddFile(shorter + u"\\TarnVosk.exe", "pkg");
     world().files.AddFile(shorter + u"\\subdirectory1234\\x.txt", "pkg");
     world().processes.currentDirectory = shorter;
-    Run();
+    const auto second = Run();
     EXPECT_EQ(g_filesTotal, 3u);
     EXPECT_EQ(g_filesCopied, 1u) << "TarnVosk.exe";
-    EXPECT_EQ(Messages(), (std::vector<os::String>{FolderFailed(kInstall, 3), FolderFailed(kInstall + u"subdirectory1234\\", 3)}));
+    EXPECT_EQ(second.tried, 2u) << "this run's own counts";
+    EXPECT_EQ(second.copied, 1u);
+    EXPECT_EQ(reported_, (std::vector<Failure>{{kInstall, 3}, {kInstall + u"subdirectory1234\\", 3}}));
 }
 
 // CopyFileW refuses an existing read-only or hidden destination: once it has, those
@@ -279,7 +307,7 @@ TEST_P(BlockingAttributes, AreClearedAndTheFileIsCopiedAtOnce) {
     EXPECT_EQ(cleared, c.cleared);
     EXPECT_EQ(world().files.Content(kInstall + u"desktop.ini"), "new");
     EXPECT_EQ(world().files.FindAbsolute(kInstall + u"desktop.ini")->attributes, 0x20u) << "the source's";
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(reported_.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -303,7 +331,7 @@ TEST_F(Mirror, ReadOnlyPackageCanBeInstalledTwice) {
     EXPECT_EQ(world().files.Content(kInstall + u"TarnVosk.exe"), "second");
     EXPECT_EQ(g_filesTotal, 2u);
     EXPECT_EQ(g_filesCopied, 2u);
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(reported_.empty());
 }
 
 TEST_F(Mirror, FolderThatCannotBeCreatedMakesTheCopiesBelowItFail) {
@@ -321,9 +349,11 @@ TEST_F(Mirror, FolderThatCannotBeCreatedMakesTheCopiesBelowItFail) {
 TEST_F(Mirror, CountsAddUpOverRuns) {
     Package(u"a.txt");
     Run();
-    Run();
+    const auto second = Run();
     EXPECT_EQ(g_filesTotal, 2u);
     EXPECT_EQ(g_filesCopied, 2u);
+    EXPECT_EQ(second.tried, 1u) << "a run's result counts that run only";
+    EXPECT_EQ(second.copied, 1u);
 }
 
 }  // namespace

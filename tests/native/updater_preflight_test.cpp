@@ -82,7 +82,7 @@ protected:
 
 TEST_P(Preflight, InteractiveShowsTheFirstFailure) {
     const PreflightCase& c = GetParam();
-    RunUpdater();
+    EXPECT_EQ(RunUpdater(), c.message ? 1 : 0);
     if (c.message) {
         EXPECT_EQ(Messages(), std::vector<os::String>{c.message});
         ExpectNothingStoppedOrChanged();
@@ -96,7 +96,8 @@ TEST_P(Preflight, InteractiveShowsTheFirstFailure) {
 
 TEST_P(Preflight, UnattendedShowsNothing) {
     StartUnattended();
-    RunUpdater();
+    // Passed, the update restarts through the service, and there is none here to start.
+    EXPECT_EQ(RunUpdater(), GetParam().message ? 1 : 4);
     EXPECT_EQ(Messages(), std::vector<os::String>{});
     if (GetParam().message) {
         ExpectNothingStoppedOrChanged();

@@ -28,7 +28,7 @@ TEST_F(Sequence, InteractiveServiceStopCopyAndDesktopRestart) {
     auto service = AddService(os::kServiceRunning);
     service->stopsAfter = 2500;  // STOPPED between the second and third tick
 
-    RunUpdater();
+    EXPECT_EQ(RunUpdater(), 0);
 
     EXPECT_EQ(TimedStatuses(), (Timed{{0, u"Stopping service..."},
                                       {3000, u"[4] Updating files..."},
@@ -69,7 +69,7 @@ TEST_F(Sequence, FailedQueryWhileStoppingCountsAsStopped) {
     auto service = AddService(os::kServiceRunning);
     service->stopsAfter = std::nullopt;
     service->queryFailsFrom = 1500;
-    RunUpdater();
+    EXPECT_EQ(RunUpdater(), 0);
     EXPECT_EQ(TimedStatuses(), (Timed{{0, u"Stopping service..."},
                                       {2000, u"[4] Updating files..."},
                                       {3000, u"Re-starting application..."}}));
@@ -82,7 +82,7 @@ TEST_F(Sequence, CancelWhileStoppingCopiesAndRestartsNothing) {
     service->stopsAfter = std::nullopt;  // never reaches STOPPED
     world().desktop.actions = {{10500, sim::UserAction::PressCancel}};
 
-    RunUpdater();
+    EXPECT_EQ(RunUpdater(), 3) << "ended before the copy";
 
     EXPECT_EQ(TimedStatuses(), (Timed{{0, u"Stopping service..."}}));
     EXPECT_EQ(Messages(), std::vector<os::String>{});
@@ -96,18 +96,18 @@ TEST_F(Sequence, CancelWhileStoppingCopiesAndRestartsNothing) {
     EXPECT_EQ(service->state, os::kServiceStopPending) << "the stop already requested goes on";
 
     // The two handles stay open until the process ends; the process ends here.
-    ASSERT_NE(g_hSCManager, nullptr);
-    ASSERT_NE(g_hService, nullptr);
+    ASSERT_NE(g_hSCManager.get(), nullptr);
+    ASSERT_NE(g_hService.get(), nullptr);
     EXPECT_EQ(world().handles.OpenCount(sim::Kind::ScManager), 1u);
     EXPECT_EQ(world().handles.OpenCount(sim::Kind::Service), 1u);
-    ReleaseServiceHandles();
+    updater::ReleaseServiceHandles();
 }
 
 TEST_F(Sequence, CancelDuringTheCopyTakesEffectAfterItAndPreventsTheRestart) {
     world().files.LockFile(kAppFolder + u"TarnVosk.exe", 4500);
     world().desktop.actions = {{2500, sim::UserAction::PressCancel}};
 
-    RunUpdater();
+    EXPECT_EQ(RunUpdater(), 3) << "a complete copy, ended before the restart";
 
     EXPECT_EQ(TimedStatuses(), (Timed{{0, u"[3] Updating files..."}, {5000, u"Re-starting application..."}}));
     EXPECT_EQ(Messages(), std::vector<os::String>{});
@@ -122,7 +122,7 @@ TEST_F(Sequence, InteractivePartialCopyReportsAndLeavesTheDialogOpen) {
     world().files.LockFile(kAppFolder + u"TarnVosk.exe");
     world().desktop.messageBoxDelay = 3000;
 
-    RunUpdater();
+    EXPECT_EQ(RunUpdater(), 2);
 
     EXPECT_EQ(Messages(), (std::vector<os::String>{
                               u"Update of C:\\Apps\\Cam\\TarnVosk.exe failed (32)--make sure it is not in use",
@@ -146,7 +146,7 @@ TEST_F(Sequence, UnattendedPartialCopyRestartsThroughTheService) {
     auto service = AddService(os::kServiceStopped);
     world().files.LockFile(kAppFolder + u"TarnVosk.exe");
 
-    RunUpdater();
+    EXPECT_EQ(RunUpdater(), 2) << "incomplete, although it restarted";
 
     EXPECT_TRUE(unattended_);
     EXPECT_EQ(Messages(), std::vector<os::String>{});
@@ -177,7 +177,7 @@ TEST_F(Sequence, UnattendedUpdateOfARunningServiceStartsItAgain) {
     StartUnattended();
     auto service = AddService(os::kServiceRunning);
     service->stopsAfter = 800;
-    RunUpdater();
+    EXPECT_EQ(RunUpdater(), 0);
     EXPECT_EQ(Statuses(), (std::vector<os::String>{u"Stopping service...", u"[4] Updating files...",
                                                    u"Re-starting application..."}));
     EXPECT_EQ(Messages(), std::vector<os::String>{});
@@ -188,7 +188,7 @@ TEST_F(Sequence, UnattendedUpdateOfARunningServiceStartsItAgain) {
 
 TEST_F(Sequence, FailedDesktopRestartIsSilentAndTheDialogStillEnds) {
     world().processes.launchError = os::kErrorFileNotFound;
-    RunUpdater();
+    EXPECT_EQ(RunUpdater(), 4);
     EXPECT_EQ(Messages(), std::vector<os::String>{});
     EXPECT_EQ(Dialog().outcome, sim::Dialog::Outcome::Ended);
     EXPECT_EQ(Dialog().closedAt, 2000u);
@@ -196,10 +196,65 @@ TEST_F(Sequence, FailedDesktopRestartIsSilentAndTheDialogStillEnds) {
 
 TEST_F(Sequence, RestartWithoutAServiceToStartIsSilentAndTheDialogStillEnds) {
     StartUnattended();
-    RunUpdater();
+    EXPECT_EQ(RunUpdater(), 4) << "a service that cannot be opened is a failed start";
     EXPECT_EQ(ScOps(), (std::vector<Op>{Op::OpenManager, Op::OpenService, Op::Close, Op::OpenManager,
                                         Op::OpenService, Op::Close}));
     EXPECT_EQ(Dialog().outcome, sim::Dialog::Outcome::Ended);
 }
+
+// The exit code after the restart: 0 only for a complete copy and a start that
+// succeeded; a failed start after a complete copy is 4; an incomplete copy stays 2.
+constexpr os::Dword kServiceDisabled = 1058;  // ERROR_SERVICE_DISABLED
+
+struct RestartCase {
+    const char* name;
+    bool unattended;
+    bool partial;                           // TarnVosk.exe stays in use: 0 of 1 copied
+    std::optional<os::Dword> launchError;   // CreateProcessW fails
+    bool serviceInstalled = false;          // stopped, so the stop request leaves it be
+    std::optional<os::Dword> startError;    // StartServiceW fails
+    bool denyManager = false;               // OpenSCManagerW fails
+    int exitCode;
+};
+void PrintTo(const RestartCase& c, std::ostream* out) { *out << c.name; }
+
+class RestartOutcome : public UpdaterTest, public ::testing::WithParamInterface<RestartCase> {};
+
+TEST_P(RestartOutcome, GivesTheExitCode) {
+    const RestartCase& c = GetParam();
+    if (c.unattended) StartUnattended();
+    if (c.partial) world().files.LockFile(kAppFolder + u"TarnVosk.exe");
+    world().processes.launchError = c.launchError;
+    if (c.serviceInstalled) AddService(os::kServiceStopped)->startError = c.startError;
+    world().services.denyManager = c.denyManager;
+
+    EXPECT_EQ(RunUpdater(), c.exitCode);
+
+    EXPECT_EQ(Dialog().outcome, sim::Dialog::Outcome::Ended);
+    const bool desktopStartTried = !c.unattended;
+    const bool serviceStartTried = c.unattended && c.serviceInstalled && !c.denyManager;
+    EXPECT_EQ(world().processes.started.size(), desktopStartTried && !c.launchError ? 1u : 0u);
+    std::size_t starts = 0;
+    for (const auto op : ScOps()) starts += op == Op::Start;
+    EXPECT_EQ(starts, serviceStartTried ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RestartOutcome,
+    ::testing::Values(
+        RestartCase{.name = "desktop_started", .unattended = false, .partial = false, .exitCode = 0},
+        RestartCase{.name = "desktop_start_fails", .unattended = false, .partial = false,
+                    .launchError = os::kErrorAccessDenied, .exitCode = 4},
+        RestartCase{.name = "service_started", .unattended = true, .partial = false, .serviceInstalled = true,
+                    .exitCode = 0},
+        RestartCase{.name = "service_start_refused", .unattended = true, .partial = false, .serviceInstalled = true,
+                    .startError = kServiceDisabled, .exitCode = 4},
+        RestartCase{.name = "no_rights_to_the_manager", .unattended = true, .partial = false,
+                    .serviceInstalled = true, .denyManager = true, .exitCode = 4},
+        RestartCase{.name = "partial_then_service_started", .unattended = true, .partial = true,
+                    .serviceInstalled = true, .exitCode = 2},
+        RestartCase{.name = "partial_then_service_start_refused", .unattended = true, .partial = true,
+                    .serviceInstalled = true, .startError = kServiceDisabled, .exitCode = 2}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

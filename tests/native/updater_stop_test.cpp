@@ -80,7 +80,7 @@ TEST_P(StopWays, ShowWhichWayWasTaken) {
     }
     if (c.channels == Channels::FileMap) mapping = w.named.AddMapping(ids::kKeepRunningMap);
 
-    RunUpdater();
+    EXPECT_EQ(RunUpdater(), 0) << "every way ends in a complete update";
 
     EXPECT_EQ(Statuses(), c.statuses);
     EXPECT_EQ(Messages(), std::vector<os::String>{}) << "no way of stopping is reported in a box";
@@ -99,8 +99,8 @@ TEST_P(StopWays, ShowWhichWayWasTaken) {
         EXPECT_EQ(mapping->FirstWord(), closeRequested ? 0u : 1u);
     }
     EXPECT_EQ(Copies().size(), 1u) << "the copy follows either way";
-    EXPECT_EQ(g_hSCManager, nullptr);
-    EXPECT_EQ(g_hService, nullptr);
+    EXPECT_EQ(g_hSCManager.get(), nullptr);
+    EXPECT_EQ(g_hService.get(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StopWays, ::testing::ValuesIn(kCases),

@@ -43,7 +43,9 @@ TEST_P(InstallationRefused, BeforeTheServiceIsStopped) {
     auto updater = scene.StartUpdater();
     ASSERT_TRUE(updater.process) << "error " << updater.error;
     e2e::DialogProbe probe(updater.process.id());
-    ASSERT_TRUE(updater.process.WaitForExit(kRefusalBound).has_value()) << "the refusal ends the updater";
+    const auto exitCode = updater.process.WaitForExit(kRefusalBound);
+    ASSERT_TRUE(exitCode.has_value()) << "the refusal ends the updater";
+    EXPECT_EQ(*exitCode, 1u) << "refused";
 
     EXPECT_EQ(probe.MessageTexts(), Texts{c.message}) << e2e::Timeline(probe);
     // The template's own text may be seen while the message box is up; no other.
@@ -85,7 +87,9 @@ TEST(InstallationFolderEndToEnd, ReadOnlyAndHiddenInstalledFilesAreUpdated) {
     auto updater = scene.StartUpdater();
     ASSERT_TRUE(updater.process) << "error " << updater.error;
     e2e::DialogProbe probe(updater.process.id());
-    ASSERT_TRUE(updater.process.WaitForExit(kRefusalBound).has_value()) << "the updater should end by itself";
+    const auto exitCode = updater.process.WaitForExit(kRefusalBound);
+    ASSERT_TRUE(exitCode.has_value()) << "the updater should end by itself";
+    EXPECT_EQ(*exitCode, 0u);
 
     EXPECT_EQ(probe.MessageTexts(), Texts{}) << e2e::Timeline(probe);
     EXPECT_EQ(e2e::ReadWholeFile(readOnly), e2e::PackageContent(L"readme.txt"));

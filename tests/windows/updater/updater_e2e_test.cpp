@@ -84,7 +84,9 @@ TEST(UpdaterEndToEnd, InteractiveUpdateStopsTheServiceCopiesAndRestartsTheApplic
         ASSERT_TRUE(probe.WaitForStatus(L"[4] Updating files...", kUpdateBound));
         EXPECT_EQ(e2e::CaptureWindow(probe.Dialog(), *picture), 0u) << "picture " << *picture;
     }
-    ASSERT_TRUE(updater.process.WaitForExit(kUpdateBound).has_value()) << "the updater should end by itself";
+    const auto exitCode = updater.process.WaitForExit(kUpdateBound);
+    ASSERT_TRUE(exitCode.has_value()) << "the updater should end by itself";
+    EXPECT_EQ(*exitCode, 0u) << "complete, and the application started";
 
     EXPECT_EQ(probe.StatusTexts(), (Texts{L"Stopping service...", L"[4] Updating files...", L"Re-starting application..."}))
         << e2e::Timeline(probe);
@@ -118,7 +120,9 @@ TEST(UpdaterEndToEnd, InteractiveUpdateOfADesktopInstallationClosesTheApplicatio
     auto updater = scene.StartUpdater();
     ASSERT_TRUE(updater.process) << "error " << updater.error;
     e2e::DialogProbe probe(updater.process.id());
-    ASSERT_TRUE(updater.process.WaitForExit(kUpdateBound).has_value()) << "the updater should end by itself";
+    const auto exitCode = updater.process.WaitForExit(kUpdateBound);
+    ASSERT_TRUE(exitCode.has_value()) << "the updater should end by itself";
+    EXPECT_EQ(*exitCode, 0u);
 
     EXPECT_EQ(probe.StatusTexts(), (Texts{L"[1] Updating files...", L"Re-starting application..."}))
         << e2e::Timeline(probe);
@@ -164,7 +168,9 @@ TEST(UpdaterEndToEnd, FileLockedForTheWholeRetryTimeIsReportedAndTheDialogStaysO
     EXPECT_EQ(DifferencesFromPackage(scene, kLockedFile), std::vector<std::string>{});
 
     EXPECT_TRUE(probe.CloseDialog());
-    EXPECT_TRUE(updater.process.WaitForExit(e2e::kExitBound).has_value()) << "Cancel ends it";
+    const auto exitCode = updater.process.WaitForExit(e2e::kExitBound);
+    ASSERT_TRUE(exitCode.has_value()) << "Cancel ends it";
+    EXPECT_EQ(*exitCode, 2u) << "the copy was incomplete, however the dialog was closed";
 }
 
 TEST(UpdaterEndToEnd, UnattendedUpdateAsksNothingAndStartsTheServiceAgain) {
@@ -182,7 +188,9 @@ TEST(UpdaterEndToEnd, UnattendedUpdateAsksNothingAndStartsTheServiceAgain) {
     ASSERT_TRUE(updater.process) << "error " << updater.error;
     e2e::DialogProbe onItsDesktop(updater.process.id(), station->Desktop());
     e2e::DialogProbe onThisDesktop(updater.process.id());
-    ASSERT_TRUE(updater.process.WaitForExit(kUpdateBound).has_value()) << "the updater should end by itself";
+    const auto exitCode = updater.process.WaitForExit(kUpdateBound);
+    ASSERT_TRUE(exitCode.has_value()) << "the updater should end by itself";
+    EXPECT_EQ(*exitCode, 2u) << "incomplete, although the service was started again";
 
     EXPECT_EQ(onItsDesktop.MessageTexts(), Texts{}) << "no window may wait for an answer\n" << e2e::Timeline(onItsDesktop);
     EXPECT_EQ(onItsDesktop.StatusTexts(), (Texts{L"Stopping service...", L"[4] Updating files..."}))

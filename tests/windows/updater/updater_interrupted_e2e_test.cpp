@@ -166,7 +166,9 @@ TEST(UpdaterInterrupted, AnUpdateEndedInTheMiddleOfALargeFileIsRepairedByRunning
     auto updater = scene.StartUpdater();
     ASSERT_TRUE(updater.process) << "error " << updater.error;
     e2e::DialogProbe probe(updater.process.id());
-    ASSERT_TRUE(updater.process.WaitForExit(kUpdateBound).has_value()) << "the updater should end by itself";
+    const auto exitCode = updater.process.WaitForExit(kUpdateBound);
+    ASSERT_TRUE(exitCode.has_value()) << "the updater should end by itself";
+    EXPECT_EQ(*exitCode, 0u) << "every file copied and the application started";
     EXPECT_EQ(probe.StatusTexts(), (Texts{L"[3] Updating files...", L"Re-starting application..."}))
         << e2e::Timeline(probe);
     EXPECT_EQ(probe.MessageTexts(), Texts{});

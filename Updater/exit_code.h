@@ -1,0 +1,15 @@
+// The updater's process exit code: how a deployment tool, which sees nothing of the
+// dialog, learns what the run did. The same interactive or unattended.
+#pragma once
+
+namespace updater {
+
+enum class ExitCode : int {
+    Updated = 0,          // every file copied and the start call succeeded
+    Refused = 1,          // a pre-flight check refused the update; nothing was stopped or changed
+    CopyIncomplete = 2,   // the copy ran and some files (or folder listings) failed, whatever followed
+    EndedEarly = 3,       // Cancel, Esc, Enter or the close box before the copy, or before the restart
+    RestartFailed = 4,    // every file copied, but the application could not be started again
+};
+
+}  // namespace updater
