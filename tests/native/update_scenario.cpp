@@ -4,6 +4,7 @@
 
 #include "Updater/mirror_folder.h"
 #include "Updater/stop_application.h"
+#include "Updater/framework/afx_win_app.h"
 #include "Updater/updater_app.h"
 #include "platform/sim/text.h"
 #include "shared/identifiers.h"
@@ -95,19 +96,21 @@ std::map<os::String, std::string> FilesToCopy(const sim::World& w) {
     return out;
 }
 
-bool RunUpdaterProcess() {
+std::optional<int> RunUpdaterProcess() {
     g_filesTotal = 0;
     g_filesCopied = 0;
-    g_hSCManager = nullptr;
-    g_hService = nullptr;
+    // What an earlier process held went with it: forgotten, not closed.
+    g_hSCManager.release();
+    g_hService.release();
     try {
         CUpdaterApp app;
-        app.InitInstance();
+        return AfxWinMain();
     } catch (const sim::ProcessEnded&) {
         sim::EndProcess();
-        return false;
+        g_hSCManager.release();
+        g_hService.release();
+        return std::nullopt;
     }
-    return true;
 }
 
 }  // namespace update_scenario

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -37,8 +38,9 @@ Drive ReadDrive(const sim::World& w);
 // The package's files the rules copy, as the installation's paths -> content.
 std::map<os::String, std::string> FilesToCopy(const sim::World& w);
 
-// The updater's process from entry to end, its process-wide state fresh. False when the
-// process was ended from outside (sim::ProcessEnded); the system has then closed what it held.
-bool RunUpdaterProcess();
+// The updater's process from entry to end, its process-wide state fresh: its exit code,
+// or none when the process was ended from outside (sim::ProcessEnded); the system has
+// then closed what it held.
+std::optional<int> RunUpdaterProcess();
 
 }  // namespace update_scenario

@@ -34,7 +34,7 @@ TEST_P(InterruptedUpdate, IsRepairedByRunningItAgain) {
     const Scenario& scenario = GetParam();
     sim::World& w = sim::Reset();
     update_scenario::Arrange(w, scenario);
-    ASSERT_TRUE(update_scenario::RunUpdaterProcess());
+    ASSERT_EQ(update_scenario::RunUpdaterProcess(), 0);
     // Every CopyFileW of the update; one refused (a read-only file, cleared and tried again
     // at once) can only be ended before.
     std::vector<bool> copied;
@@ -50,7 +50,7 @@ TEST_P(InterruptedUpdate, IsRepairedByRunningItAgain) {
             update_scenario::Arrange(w, scenario);
             updater_invariants::Facts first{update_scenario::ReadDrive(w), scenario.unattended, true};
             w.files.endProcessAtCopy = sim::ProcessEndAtCopy{copy, when};
-            ASSERT_FALSE(update_scenario::RunUpdaterProcess()) << "the process was to end there";
+            ASSERT_EQ(update_scenario::RunUpdaterProcess(), std::nullopt) << "the process was to end there";
             std::vector<sim::FileCall> calls;
             for (const auto& call : w.files.Calls())
                 if (call.op == sim::FileCall::Op::CopyFile) calls.push_back(call);
@@ -65,8 +65,9 @@ TEST_P(InterruptedUpdate, IsRepairedByRunningItAgain) {
 
             w.files.endProcessAtCopy.reset();
             const std::size_t dialogsBefore = w.desktop.dialogs.size();
-            const updater_invariants::Facts second{update_scenario::ReadDrive(w), scenario.unattended};
-            ASSERT_TRUE(update_scenario::RunUpdaterProcess());
+            updater_invariants::Facts second{update_scenario::ReadDrive(w), scenario.unattended};
+            second.exitCode = update_scenario::RunUpdaterProcess();
+            EXPECT_EQ(second.exitCode, 0) << "updated";
             EXPECT_EQ(updater_invariants::Check(w, second), std::vector<std::string>{}) << "after the second run";
             for (const auto& [path, content] : update_scenario::FilesToCopy(w))
                 EXPECT_TRUE(w.files.Content(path) == content) << sim::Narrow(path) << " not in place";

@@ -39,7 +39,7 @@ std::string N(const os::String& text) { return sim::Narrow(text); }
 void CheckHandles(const sim::World& w, const Facts& facts, std::vector<std::string>& broken) {
     if (facts.processEnded) return;  // the system closed them
     std::size_t kept = (g_hSCManager ? 1 : 0) + (g_hService ? 1 : 0);
-    for (const void* h : {static_cast<const void*>(g_hSCManager), static_cast<const void*>(g_hService)})
+    for (const void* h : {static_cast<const void*>(g_hSCManager.get()), static_cast<const void*>(g_hService.get())})
         if (h && !w.handles.IsOpen(h)) broken.push_back("a service handle kept after it was closed");
     if (w.handles.OpenCount() != kept)
         for (const auto& line : w.handles.Describe()) broken.push_back(line + " left open");
@@ -103,13 +103,30 @@ std::map<os::String, os::Dword> CopiesGivenUp(const sim::World& w) {
     return out;
 }
 
+// The exit code for how the update ended: refused, copy incomplete, restarted, restart
+// failed, or ended before any of these (the dialog closed while it waited).
+void CheckExitCode(const Facts& facts, int expected, std::vector<std::string>& broken) {
+    if (facts.exitCode != expected)
+        broken.push_back("exit code " + (facts.exitCode ? std::to_string(*facts.exitCode) : std::string("none")) +
+                         ", not " + std::to_string(expected));
+}
+void CheckExitCode(const Facts& facts, bool incomplete, bool restartTried, bool restarted,
+                   std::vector<std::string>& broken) {
+    if (incomplete) return CheckExitCode(facts, 2, broken);
+    if (restartTried) return CheckExitCode(facts, restarted ? 0 : 4, broken);
+    CheckExitCode(facts, 3, broken);
+}
+
 // The status line, the messages and the dialog's end as the rules give them.
 void CheckDialogAndMessages(const sim::World& w, const Facts& facts, std::vector<std::string>& broken) {
     const auto& desktop = w.desktop;
     const auto messages = desktop.MessageTexts();
     if (facts.unattended && !messages.empty()) broken.push_back("a message box while unattended");
     const auto dialog = desktop.Last();
-    if (!dialog) return;  // it could not be created: nothing was done
+    if (!dialog) {  // it could not be created: nothing was done
+        if (!facts.processEnded) CheckExitCode(facts, 3, broken);
+        return;
+    }
     const auto statuses = dialog->TextsOf(support::kStatusControl);
     const bool restarting = Has(statuses, kRestarting);
     const bool boxFailed = w.faults.InjectedInto(Call::MessageBoxW);
@@ -134,6 +151,7 @@ void CheckDialogAndMessages(const sim::World& w, const Facts& facts, std::vector
             broken.push_back("refused without its message");
         if (dialog->outcome != sim::Dialog::Outcome::Ended && !w.faults.InjectedInto(Call::SetTimer))
             broken.push_back("refused, and the dialog left open");
+        CheckExitCode(facts, 1, broken);
         return;
     }
     // Each copy given up on has its message; a partial update its count; neither restarts.
@@ -157,6 +175,8 @@ void CheckDialogAndMessages(const sim::World& w, const Facts& facts, std::vector
             broken.push_back("message \"" + N(message) + "\"");
     const bool restartDue = restarting || (facts.unattended && mirrored);
     const bool ended = dialog->outcome == sim::Dialog::Outcome::Ended;
+    CheckExitCode(facts, mirrored && g_filesCopied != g_filesTotal, restartDue && ended,
+                  desktopRestart || serviceRestart, broken);
     if (restartDue && !ended && !w.faults.InjectedInto(Call::SetTimer))
         broken.push_back("the dialog left open with the restart due");
     if (!restartDue && ended) broken.push_back("the dialog ended with no restart due");

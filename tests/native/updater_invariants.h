@@ -15,6 +15,7 @@ struct Facts {
     bool unattended = false;
     bool processEnded = false;  // ended from outside, in the middle of a CopyFileW or between calls
     std::optional<os::String> copyStruck;  // the destination being copied when it ended
+    std::optional<int> exitCode;           // the process's, when it ended by itself
 };
 
 // The broken invariants of a finished (or ended) update, one line each.

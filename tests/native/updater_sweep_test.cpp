@@ -23,10 +23,10 @@ const Scenario kScenarios[] = {
 // The updater's process, then its invariants against the drive as it found it.
 std::vector<std::string> UpdateAndCheck(const Scenario& scenario) {
     sim::World& w = sim::world();
-    const updater_invariants::Facts facts{update_scenario::ReadDrive(w), scenario.unattended};
-    update_scenario::RunUpdaterProcess();
+    updater_invariants::Facts facts{update_scenario::ReadDrive(w), scenario.unattended};
+    facts.exitCode = update_scenario::RunUpdaterProcess();
     auto broken = updater_invariants::Check(w, facts);
-    ReleaseServiceHandles();  // what the process's end does with a pair still held
+    updater::ReleaseServiceHandles();  // what the process's end does with a pair still held
     return broken;
 }
 
