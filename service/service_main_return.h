@@ -15,8 +15,8 @@ public:
     ServiceMainReturnWatch(const ServiceMainReturnWatch&) = delete;
     ServiceMainReturnWatch& operator=(const ServiceMainReturnWatch&) = delete;
 
-    // True once ServiceMain has returned, false when it had not within milliseconds
-    // (or no event could be created).
+    // True once ServiceMain has returned, false when it had not within milliseconds.
+    // Without a usable event it looks at a flag every few milliseconds instead.
     bool Wait(os::Dword milliseconds) const;
 
 private:

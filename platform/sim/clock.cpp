@@ -48,6 +48,8 @@ void Clock::RemoveParticipant() {
 void Clock::Reset() {
     now_ = 0;
     running_ = 1;
+    limit_ = kNever;
+    note_.clear();
     waiters_.clear();
     spare_.clear();
     scheduled_.clear();
@@ -72,12 +74,9 @@ void Clock::Advance() {
     for (const Waiter& w : waiters_)
         if (w.deadline < next) next = w.deadline;
     if (!scheduled_.empty() && scheduled_.begin()->first < next) next = scheduled_.begin()->first;
-    if (next == kNever) {
-        // Every thread waits for something that nothing will ever do: a test bug.
-        std::fprintf(stderr, "simulation stalled at %llu ms: all threads wait forever\n",
-                     static_cast<unsigned long long>(now_));
-        std::abort();
-    }
+    // Every thread waits for something that nothing will ever do.
+    if (next == kNever) Fail("all threads wait forever");
+    if (next > limit_) Fail("the run would go on past its time limit");
     now_ = next;
     while (!scheduled_.empty() && scheduled_.begin()->first <= now_) {
         auto action = std::move(scheduled_.begin()->second);
@@ -85,6 +84,12 @@ void Clock::Advance() {
         action();
     }
     WakeThoseThatCanProceed();
+}
+
+void Clock::Fail(const char* what) const {
+    std::fprintf(stderr, "simulation stalled at %llu ms: %s%s%s\n", static_cast<unsigned long long>(now_), what,
+                 note_.empty() ? "" : "; ", note_.c_str());
+    std::abort();
 }
 
 }  // namespace sim

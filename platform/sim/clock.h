@@ -14,6 +14,7 @@
 #include <list>
 #include <map>
 #include <mutex>
+#include <string>
 #include <utility>
 
 namespace sim {
@@ -41,6 +42,12 @@ public:
     // Something a waiter may be waiting for has changed.
     void Notify() { WakeAll(); }
 
+    // Test-only, no Windows counterpart: a run whose clock would pass limit never ends;
+    // it is stopped there as a failure, like a stall. The note is printed with either,
+    // to tell which run it was.
+    void SetLimit(Millis limit) { limit_ = limit; }
+    void SetNote(std::string note) { note_ = std::move(note); }
+
     void Reset();
 
     // Inspection: threads blocked in WaitUntil, and actions not yet run.
@@ -61,7 +68,11 @@ private:
     void WakeAll();
     void Advance();
 
+    [[noreturn]] void Fail(const char* what) const;
+
     Millis now_ = 0;
+    Millis limit_ = kNever;
+    std::string note_;
     int running_ = 1;  // the test's own thread
     std::list<Waiter> waiters_;  // a list: a waiter's node never moves while it sleeps on it
     std::list<Waiter> spare_;    // nodes of ended waits, for the next ones

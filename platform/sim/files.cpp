@@ -134,6 +134,11 @@ std::vector<FileCall> FileSystem::CopiesTo(const os::String& newPath) const {
     return out;
 }
 
+std::uint64_t FileSystem::CopyCount() const {
+    return static_cast<std::uint64_t>(
+        std::count_if(calls_.begin(), calls_.end(), [](const FileCall& c) { return c.op == FileCall::Op::CopyFile; }));
+}
+
 std::optional<std::vector<os::String>> FileSystem::Resolve(const os::String& path) const {
     const auto full = FullPathOf(path);
     if (!full) return std::nullopt;
@@ -235,6 +240,7 @@ Handle FindFirstFileW(const Char* pattern, FindData* data) {
         sim::SetLastError(error);
         return InvalidHandle();
     };
+    if (const auto error = w.faults.Next(sim::Call::FindFirstFileW)) return finish(*error);
     auto parts = w.files.Resolve(call.path);
     if (!parts || parts->empty() || sim::FullLength(*parts) > sim::kLongestPath)
         return finish(kErrorPathNotFound);
@@ -267,7 +273,9 @@ Bool FindNextFileW(Handle find, FindData* data) {
     call.at = w.clock.Now();
     auto state = w.handles.Get<sim::FindState>(find, sim::Kind::Find);
     Dword error = kErrorSuccess;
-    if (!state) {
+    if (const auto injected = w.faults.Next(sim::Call::FindNextFileW)) {
+        error = *injected;
+    } else if (!state) {
         error = kErrorInvalidHandle;
     } else if (state->breakError && state->next >= state->breaksAfter) {
         error = state->breakError;
@@ -301,6 +309,7 @@ Bool CreateDirectoryW(const Char* path) {
     FileCall call{FileCall::Op::CreateDirectory, path ? String(path) : String()};
     call.at = w.clock.Now();
     auto finish = [&](Dword error) { return sim::Finished(w.files, call, error); };
+    if (const auto error = w.faults.Next(sim::Call::CreateDirectoryW)) return finish(*error);
     auto parts = w.files.Resolve(call.path);
     if (!parts) return finish(kErrorPathNotFound);
     if (sim::FullLength(*parts) > sim::kLongestNewFolder) return finish(kErrorFilenameExcedRange);
@@ -323,6 +332,12 @@ Bool CopyFileW(const Char* existingFile, const Char* newFile, Bool failIfExists)
                   newFile ? String(newFile) : String(), failIfExists};
     call.at = w.clock.Now();
     auto finish = [&](Dword error) { return sim::Finished(w.files, call, error); };
+    using When = sim::ProcessEndAtCopy::When;
+    std::optional<When> endProcess;
+    if (const auto& end = w.files.endProcessAtCopy; end && end->copyNumber == w.files.CopyCount() + 1)
+        endProcess = end->when;
+    if (endProcess == When::Before) throw sim::ProcessEnded{};
+    if (const auto error = w.faults.Next(sim::Call::CopyFileW)) return finish(*error);
 
     // The source is opened first, then the destination, as the platform does.
     auto from = w.files.Resolve(call.path);
@@ -353,9 +368,17 @@ Bool CopyFileW(const Char* existingFile, const Char* newFile, Bool failIfExists)
         target = node.get();
         parent.folder->children[parent.leaf] = std::move(node);
     }
+    if (endProcess == When::Midway) {
+        target->content = source->content.substr(0, source->content.size() / 2);
+        finish(kErrorSuccess);
+        w.files.MarkLastCallUnfinished();
+        throw sim::ProcessEnded{};
+    }
     target->content = source->content;
     target->attributes = source->attributes;  // the copy takes the source's attributes
-    return finish(kErrorSuccess);
+    finish(kErrorSuccess);
+    if (endProcess == When::After) throw sim::ProcessEnded{};
+    return kTrue;
 }
 
 Dword GetFileAttributesW(const Char* path) {
@@ -365,7 +388,9 @@ Dword GetFileAttributesW(const Char* path) {
     call.at = w.clock.Now();
     Dword result = kInvalidFileAttributes;
     auto parts = w.files.Resolve(call.path);
-    if (!parts || sim::FullLength(*parts) > sim::kLongestPath) {
+    if (const auto error = w.faults.Next(sim::Call::GetFileAttributesW)) {
+        call.error = *error;
+    } else if (!parts || sim::FullLength(*parts) > sim::kLongestPath) {
         call.error = kErrorPathNotFound;
     } else if (const sim::FileNode* node = w.files.Find(*parts); node && !parts->empty()) {
         result = node->attributes;
@@ -385,6 +410,7 @@ Bool SetFileAttributesW(const Char* path, Dword attributes) {
     call.attributes = attributes;
     call.at = w.clock.Now();
     auto finish = [&](Dword error) { return sim::Finished(w.files, call, error); };
+    if (const auto error = w.faults.Next(sim::Call::SetFileAttributesW)) return finish(*error);
     auto parts = w.files.Resolve(call.path);
     if (!parts || parts->empty() || sim::FullLength(*parts) > sim::kLongestPath) return finish(kErrorPathNotFound);
     sim::FileNode* node = w.files.Find(*parts);
@@ -431,6 +457,7 @@ os::Handle CreateDiskFile(const os::String& name, os::Dword /*access*/, os::Dwor
         Finished(w.files, call, error);
         return os::InvalidHandle();
     };
+    if (const auto error = w.faults.Next(Call::CreateFileW)) return finish(*error);
     if (creationDisposition != os::kCreateNew && creationDisposition != os::kOpenExisting)
         return finish(os::kErrorInvalidParameter);
     auto parts = w.files.Resolve(call.path);

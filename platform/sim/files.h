@@ -60,8 +60,20 @@ struct FileCall {
     Millis at = 0;
 };
 
+// Test-only, no Windows counterpart: the simulated program's process is ended from
+// outside at its copyNumber-th CopyFileW (1 for the first): before the call touches
+// anything, half-way through the data (the destination then holds the first half of
+// the source's bytes), or once the copy is complete.
+struct ProcessEndAtCopy {
+    enum class When { Before, Midway, After };
+    std::uint64_t copyNumber;
+    When when;
+};
+
 class FileSystem {
 public:
+    std::optional<ProcessEndAtCopy> endProcessAtCopy;  // test-only, see above
+
     FileSystem();
 
     // Set-up. Paths are absolute ("C:\\Apps\\Cam\\app.exe"); missing parents are created.
@@ -96,6 +108,8 @@ public:
     bool InChangeDeniedTree(const std::vector<os::String>& parts) const;
     void Remove(const std::vector<os::String>& parts);
     void Record(FileCall call) { calls_.push_back(std::move(call)); }
+    std::uint64_t CopyCount() const;  // CopyFileW calls so far
+    void MarkLastCallUnfinished() { calls_.back().succeeded = false; }
 
 private:
     FileNode* Make(const os::String& path, bool directory);

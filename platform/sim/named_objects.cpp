@@ -77,7 +77,9 @@ Handle CreateFileW(const Char* name, Dword access, Dword shareMode, Dword creati
     call.flags = flagsAndAttributes;
     Handle result = InvalidHandle();
     auto slot = w.named.FindMailslot(call.name);
-    if (!slot) {
+    if (const auto error = w.faults.Next(sim::Call::CreateFileWOnMailslot)) {
+        sim::SetLastError(*error);
+    } else if (!slot) {
         sim::SetLastError(kErrorFileNotFound);
     } else if (slot->denyOpen || creationDisposition != kOpenExisting) {
         sim::SetLastError(slot->denyOpen ? kErrorAccessDenied : kErrorInvalidParameter);
@@ -97,7 +99,9 @@ Bool WriteFile(Handle file, const void* data, Dword size, Dword* written) {
     auto slot = w.handles.Get<sim::Mailslot>(file, sim::Kind::Mailslot);
     Bool ok = kFalse;
     if (written) *written = 0;
-    if (!slot) {
+    if (const auto error = w.faults.Next(sim::Call::WriteFile)) {
+        sim::SetLastError(*error);
+    } else if (!slot) {
         sim::SetLastError(kErrorInvalidHandle);
     } else if (slot->failWrite) {
         sim::SetLastError(kErrorAccessDenied);
@@ -122,7 +126,9 @@ Handle OpenEventW(Dword access, Bool inheritHandle, const Char* name) {
     call.inherit = inheritHandle;
     Handle result = nullptr;
     auto event = w.named.FindEvent(call.name);
-    if (!event) {
+    if (const auto error = w.faults.Next(sim::Call::OpenEventW)) {
+        sim::SetLastError(*error);
+    } else if (!event) {
         sim::SetLastError(kErrorFileNotFound);
     } else if (event->denyOpen) {
         sim::SetLastError(kErrorAccessDenied);
@@ -139,8 +145,9 @@ Bool SetEvent(Handle handle) {
     auto& w = sim::world();
     NamedObjectCall call{NamedObjectCall::Op::SetEvent};
     auto event = w.handles.Get<sim::NamedEvent>(handle, sim::Kind::Event);
-    if (!event) {
-        sim::SetLastError(kErrorInvalidHandle);
+    const auto injected = w.faults.Next(sim::Call::SetEvent);
+    if (injected || !event) {
+        sim::SetLastError(injected ? *injected : kErrorInvalidHandle);
         w.named.Record(std::move(call));
         return kFalse;
     }
@@ -161,7 +168,9 @@ Handle OpenFileMappingW(Dword access, Bool inheritHandle, const Char* name) {
     call.inherit = inheritHandle;
     Handle result = nullptr;
     auto mapping = w.named.FindMapping(call.name);
-    if (!mapping) {
+    if (const auto error = w.faults.Next(sim::Call::OpenFileMappingW)) {
+        sim::SetLastError(*error);
+    } else if (!mapping) {
         sim::SetLastError(kErrorFileNotFound);
     } else if (mapping->denyOpen) {
         sim::SetLastError(kErrorAccessDenied);
@@ -183,7 +192,9 @@ void* MapViewOfFile(Handle handle, Dword access, Dword offsetHigh, Dword offsetL
     call.bytes = bytes;
     void* view = nullptr;
     auto mapping = w.handles.Get<sim::Mapping>(handle, sim::Kind::Mapping);
-    if (!mapping) {
+    if (const auto error = w.faults.Next(sim::Call::MapViewOfFile)) {
+        sim::SetLastError(*error);
+    } else if (!mapping) {
         sim::SetLastError(kErrorInvalidHandle);
     } else if (mapping->failView || offsetHigh != 0 || offsetLow + bytes > mapping->bytes.size()) {
         sim::SetLastError(kErrorAccessDenied);

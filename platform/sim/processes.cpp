@@ -73,6 +73,10 @@ Bool CreateProcessW(const Char* applicationName, Char* commandLine, Bool inherit
     if (startupInfo) process->startupInfo = *startupInfo;
     process->startedAt = w.clock.Now();
     ++w.processes.createCalls;
+    if (const auto error = w.faults.Next(sim::Call::CreateProcessW)) {
+        sim::SetLastError(*error);
+        return kFalse;
+    }
     if (w.processes.launchError) {
         sim::SetLastError(*w.processes.launchError);
         return kFalse;
@@ -113,6 +117,10 @@ Bool TerminateProcess(Handle handle, Uint exitCode) {
         return kFalse;
     }
     ++process->terminateCalls;
+    if (const auto error = w.faults.Next(sim::Call::TerminateProcess)) {
+        sim::SetLastError(*error);
+        return kFalse;
+    }
     if (!process->script.terminable || process->exited) {
         sim::SetLastError(kErrorAccessDenied);
         return kFalse;
@@ -124,6 +132,10 @@ Bool TerminateProcess(Handle handle, Uint exitCode) {
 Dword GetModuleFileNameW(Instance /*module*/, Char* buffer, Dword size) {
     auto lock = sim::Lock();
     const auto& p = sim::world().processes;
+    if (const auto error = sim::world().faults.Next(sim::Call::GetModuleFileNameW)) {
+        sim::SetLastError(*error);
+        return 0;
+    }
     if (!p.modulePath) {
         sim::SetLastError(p.modulePathError);
         return 0;
@@ -149,6 +161,10 @@ Dword GetModuleFileNameW(Instance /*module*/, Char* buffer, Dword size) {
 Dword GetCurrentDirectoryW(Dword size, Char* buffer) {
     auto lock = sim::Lock();
     const auto& p = sim::world().processes;
+    if (const auto error = sim::world().faults.Next(sim::Call::GetCurrentDirectoryW)) {
+        sim::SetLastError(*error);
+        return 0;
+    }
     if (!p.currentDirectory) {
         sim::SetLastError(p.currentDirectoryError);
         return 0;

@@ -100,7 +100,9 @@ std::optional<RegValue> Registry::Value(const os::String& path, const os::String
 std::vector<os::Dword> Registry::DwordWrites(const os::String& name) const {
     std::vector<os::Dword> out;
     for (const auto& call : calls_) {
-        if (call.op != RegistryCall::Op::Set || !EqualNoCase(call.valueName, name) || call.data.size() != 4) continue;
+        if (call.op != RegistryCall::Op::Set || call.result != 0 || !EqualNoCase(call.valueName, name) ||
+            call.data.size() != 4)
+            continue;
         os::Dword v;
         std::memcpy(&v, call.data.data(), 4);
         out.push_back(v);
@@ -130,7 +132,10 @@ Long OpenOrCreate(RegistryCall::Op op, Key root, const Char* subKey, Dword optio
     const String& path = call.path;
     call.options = options;
     *result = nullptr;
-    if (root != HKeyLocalMachine()) {
+    const auto kind = op == RegistryCall::Op::Create ? sim::Call::RegCreateKeyExW : sim::Call::RegOpenKeyExW;
+    if (const auto error = w.faults.Next(kind)) {
+        call.result = static_cast<Long>(*error);
+    } else if (root != HKeyLocalMachine()) {
         call.result = static_cast<Long>(kErrorInvalidHandle);
     } else if (w.registry.Denied(path)) {
         call.result = static_cast<Long>(kErrorAccessDenied);
@@ -170,8 +175,9 @@ Long RegQueryValueExW(Key key, const Char* valueName, Dword* type, void* data, D
         w.registry.Record(std::move(call));
         return static_cast<Long>(result);
     };
+    if (open) call.path = open->path;
+    if (const auto error = w.faults.Next(sim::Call::RegQueryValueExW)) return finish(*error);
     if (!open) return finish(kErrorInvalidHandle);
-    call.path = open->path;
     if (!CanRead(open->access)) return finish(kErrorAccessDenied);
     const Registry::Node* node = w.registry.Find(open->path);
     if (!node) return finish(kErrorFileNotFound);  // deleted while open
@@ -206,10 +212,12 @@ Long RegSetValueExW(Key key, const Char* valueName, Dword type, const void* data
     if (data && size) call.data.assign(static_cast<const Byte*>(data), static_cast<const Byte*>(data) + size);
     auto open = w.handles.Get<Registry::OpenKey>(key, sim::Kind::Key);
     Dword result = kErrorSuccess;
-    if (!open) {
+    if (open) call.path = open->path;
+    if (const auto error = w.faults.Next(sim::Call::RegSetValueExW)) {
+        result = *error;
+    } else if (!open) {
         result = kErrorInvalidHandle;
     } else {
-        call.path = open->path;
         if (!CanWrite(open->access)) {
             result = kErrorAccessDenied;
         } else if (sim::Registry::Node* node = w.registry.Find(open->path)) {

@@ -48,7 +48,7 @@ public:
     bool KeyExists(const os::String& path) const;
     std::optional<RegValue> Value(const os::String& path, const os::String& name) const;
     const std::vector<RegistryCall>& Calls() const { return calls_; }
-    // The values one name was set to, in order, as DWORDs (ignores other writes).
+    // The values one name was set to, in order, as DWORDs (ignores other and failed writes).
     std::vector<os::Dword> DwordWrites(const os::String& name) const;
     // Calls made so far, forgotten ones included.
     std::size_t CallCount() const { return callCount_; }

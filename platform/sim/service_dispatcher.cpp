@@ -45,6 +45,10 @@ Bool StartServiceCtrlDispatcherW(const ServiceTableEntry* table) {
         d.table.push_back(entry);
         if (!table[i].serviceName && !table[i].serviceProc) break;
     }
+    if (const auto error = w.faults.Next(sim::Call::StartServiceCtrlDispatcherW)) {
+        sim::SetLastError(*error);
+        return kFalse;
+    }
     if (d.startedFromConsole) {
         sim::SetLastError(kErrorFailedServiceControllerConnect);
         return kFalse;
@@ -99,6 +103,10 @@ StatusHandle RegisterServiceCtrlHandlerW(const Char* serviceName, HandlerFn hand
     auto lock = sim::Lock();
     auto& d = sim::world().dispatcher;
     d.registeredNames.push_back(serviceName ? String(serviceName) : String());
+    if (const auto error = sim::world().faults.Next(sim::Call::RegisterServiceCtrlHandlerW)) {
+        sim::SetLastError(*error);
+        return nullptr;
+    }
     if (d.failRegistration) {
         sim::SetLastError(kErrorServiceDoesNotExist);
         return nullptr;
@@ -126,7 +134,9 @@ Bool SetServiceStatus(StatusHandle handle, const ServiceStatus* status) {
     report.at = w.clock.Now();
     report.fromServiceThread = fromServiceThread;
     Dword error = kErrorSuccess;
-    if (!status || !handle || handle != d.statusHandle)
+    if (const auto injected = w.faults.Next(sim::Call::SetServiceStatus))
+        error = *injected;
+    else if (!status || !handle || handle != d.statusHandle)
         error = kErrorInvalidHandle;
     else if (d.failFirstReport && d.reports.empty())
         error = kErrorInvalidHandle;

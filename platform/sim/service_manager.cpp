@@ -57,6 +57,7 @@ ScHandle OpenSCManagerW(const Char* machineName, const Char* databaseName, Dword
     call.machineNull = machineName == nullptr;
     call.databaseNull = databaseName == nullptr;
     call.access = access;
+    if (const auto error = w.faults.Next(sim::Call::OpenSCManagerW)) return Finish<ScHandle>(call, *error, nullptr);
     if (w.services.denyManager) return Finish<ScHandle>(call, kErrorAccessDenied, nullptr);
     auto open = std::make_shared<ServiceManager::OpenManager>(ServiceManager::OpenManager{access});
     return Finish(call, kErrorSuccess, static_cast<ScHandle>(w.handles.Add(sim::Kind::ScManager, open)));
@@ -67,6 +68,7 @@ ScHandle OpenServiceW(ScHandle manager, const Char* serviceName, Dword access) {
     auto& w = sim::world();
     ScCall call{ScCall::Op::OpenService, serviceName ? String(serviceName) : String()};
     call.access = access;
+    if (const auto error = w.faults.Next(sim::Call::OpenServiceW)) return Finish<ScHandle>(call, *error, nullptr);
     if (!w.handles.Get<ServiceManager::OpenManager>(manager, sim::Kind::ScManager))
         return Finish<ScHandle>(call, kErrorInvalidHandle, nullptr);
     auto service = w.services.Find(call.name);
@@ -80,6 +82,7 @@ Bool QueryServiceStatus(ScHandle handle, ServiceStatus* status) {
     auto lock = sim::Lock();
     auto& w = sim::world();
     ScCall call{ScCall::Op::Query};
+    if (const auto error = w.faults.Next(sim::Call::QueryServiceStatus)) return Finish(call, *error, kFalse);
     auto open = w.handles.Get<ServiceManager::OpenService>(handle, sim::Kind::Service);
     if (!open) return Finish(call, kErrorInvalidHandle, kFalse);
     if (!(open->access & kServiceQueryStatus)) return Finish(call, kErrorAccessDenied, kFalse);
@@ -96,6 +99,7 @@ Bool ControlService(ScHandle handle, Dword control, ServiceStatus* status) {
     auto& w = sim::world();
     ScCall call{ScCall::Op::Control};
     call.control = control;
+    if (const auto error = w.faults.Next(sim::Call::ControlService)) return Finish(call, *error, kFalse);
     auto open = w.handles.Get<ServiceManager::OpenService>(handle, sim::Kind::Service);
     if (!open) return Finish(call, kErrorInvalidHandle, kFalse);
     // Only the stop control is modelled; it is all a client of this service sends.
@@ -121,6 +125,7 @@ Bool StartServiceW(ScHandle handle, Dword argc, const Char** argv) {
     ScCall call{ScCall::Op::Start};
     call.argc = argc;
     call.argvNull = argv == nullptr;
+    if (const auto error = w.faults.Next(sim::Call::StartServiceW)) return Finish(call, *error, kFalse);
     auto open = w.handles.Get<ServiceManager::OpenService>(handle, sim::Kind::Service);
     if (!open) return Finish(call, kErrorInvalidHandle, kFalse);
     if (!(open->access & kServiceStart)) return Finish(call, kErrorAccessDenied, kFalse);

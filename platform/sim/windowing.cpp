@@ -83,6 +83,10 @@ Bool GetUserObjectInformationW(WinSta object, int index, void* info, Dword lengt
     auto lock = sim::Lock();
     auto& desktop = sim::world().desktop;
     desktop.stationQueries.push_back(sim::StationQuery{index, length});
+    if (const auto error = sim::world().faults.Next(sim::Call::GetUserObjectInformationW)) {
+        sim::SetLastError(*error);
+        return kFalse;
+    }
     if (object != sim::ProcessStation()) {
         sim::SetLastError(kErrorInvalidHandle);
         return kFalse;
@@ -115,6 +119,10 @@ Instance GetModuleHandleW(const Char* moduleName) {
 Icon LoadIconW(Instance instance, const Char* name) {
     auto lock = sim::Lock();
     auto& desktop = sim::world().desktop;
+    if (const auto error = sim::world().faults.Next(sim::Call::LoadIconW)) {
+        sim::SetLastError(*error);
+        return nullptr;
+    }
     if (instance != sim::ModuleInstance() || !sim::Holds(desktop.icons, name)) {
         sim::SetLastError(sim::kErrorResourceTypeNotFound);
         return nullptr;
@@ -143,6 +151,10 @@ IntPtr DialogBoxParamW(Instance instance, const Char* templateName, Hwnd parent,
     Hwnd focus = nullptr;  // the first control with a tab stop
     {
         auto lock = sim::Lock();
+        if (const auto error = w.faults.Next(sim::Call::DialogBoxParamW)) {
+            sim::SetLastError(*error);
+            return -1;
+        }
         const sim::DialogTemplate* source = sim::FindTemplate(w.desktop.dialogTemplates, templateName);
         if (instance != sim::ModuleInstance() || !source || !proc) {
             sim::SetLastError(sim::kErrorResourceNameNotFound);
@@ -288,6 +300,10 @@ UintPtr SetTimer(Hwnd window, UintPtr id, Uint milliseconds) {
     auto lock = sim::Lock();
     auto& w = sim::world();
     const sim::Millis now = w.clock.Now();
+    if (const auto error = w.faults.Next(sim::Call::SetTimer)) {
+        sim::SetLastError(*error);
+        return 0;
+    }
     if (w.desktop.ControlIdOf(window) != 0) {
         sim::SetLastError(sim::kErrorInvalidWindowHandle);
         return 0;
@@ -315,6 +331,10 @@ Bool KillTimer(Hwnd window, UintPtr id) {
 int MessageBoxW(Hwnd owner, const Char* text, const Char* caption, Uint type) {
     auto lock = sim::Lock();
     auto& w = sim::world();
+    if (const auto error = w.faults.Next(sim::Call::MessageBoxW)) {
+        sim::SetLastError(*error);
+        return 0;
+    }
     sim::MessageBoxRecord box{w.clock.Now(), owner, text ? String(text) : String(), caption ? String(caption) : String(),
                               type};
     if (w.desktop.open)

@@ -24,11 +24,21 @@ World& Reset() {
     w.dispatcher = ServiceDispatcher{};
     w.services = ServiceManager{};
     w.desktop = Desktop{};
+    w.faults = Faults{};
     t_lastError = 0;
     return w;
 }
 
 void SetLastError(os::Dword error) { t_lastError = error; }
+
+void EndProcess() {
+    auto lock = Lock();
+    World& w = world();
+    w.handles.Reset();
+    w.named.views_.clear();
+    if (w.desktop.open) w.desktop.open->timers.clear();
+    w.desktop.open = nullptr;
+}
 
 }  // namespace sim
 
@@ -68,6 +78,10 @@ void Sleep(Dword milliseconds) {
 Dword WaitForSingleObject(Handle handle, Dword milliseconds) {
     auto lock = sim::Lock();
     auto& w = sim::world();
+    if (const auto error = w.faults.Next(sim::Call::WaitForSingleObject)) {
+        sim::SetLastError(*error);
+        return kWaitFailed;
+    }
     std::function<bool()> signalled;
     if (auto process = w.handles.Get<sim::Process>(handle, sim::Kind::Process)) {
         if (const auto failsAfter = process->script.oneWaitFailsAfter;
@@ -94,6 +108,10 @@ Dword WaitForSingleObject(Handle handle, Dword milliseconds) {
 
 Handle CreateEventW(Bool manualReset, Bool initialState) {
     auto lock = sim::Lock();
+    if (const auto error = sim::world().faults.Next(sim::Call::CreateEventW)) {
+        sim::SetLastError(*error);
+        return nullptr;
+    }
     auto event = std::make_shared<sim::NamedEvent>();
     event->manualReset = manualReset != 0;
     event->signalled = initialState != 0;

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/sim/clock.h"
+#include "platform/sim/faults.h"
 #include "platform/sim/files.h"
 #include "platform/sim/handle_table.h"
 #include "platform/sim/named_objects.h"
@@ -27,6 +28,7 @@ struct World {
     ServiceDispatcher dispatcher;
     ServiceManager services;
     Desktop desktop;
+    Faults faults;
 };
 
 World& world();
@@ -38,5 +40,14 @@ inline Millis Now() { return world().clock.Now(); }
 
 // The calling thread's last-error value, as GetLastError reports it.
 void SetLastError(os::Dword error);
+
+// Test-only, no Windows counterpart: thrown out of the call at which a test has the
+// simulated program's process ended (FileSystem::endProcessAtCopy). The test catches it where the process would have
+// ended, then calls EndProcess.
+struct ProcessEnded {};
+
+// Test-only: what the system does once that process has ended: every handle it held is
+// closed, every view unmapped, its dialog and the dialog's timers gone.
+void EndProcess();
 
 }  // namespace sim

@@ -7,3 +7,9 @@ target_link_libraries(updater_reliability_tests PRIVATE updater_logic)
 # About 30 s under ASan and 100 s under TSan here: a two-core machine needs more than the preset allows.
 tv_native_test(service_month_tests TIMEOUT 1200 service_month_test.cpp)
 target_link_libraries(service_month_tests PRIVATE service_logic)
+# Every platform call of whole runs made to fail in turn, checked by each program's invariants.
+tv_native_test(service_sweep_tests service_sweep_test.cpp service_invariants.cpp fault_sweep.cpp)
+target_link_libraries(service_sweep_tests PRIVATE service_logic)
+tv_native_test(updater_sweep_tests updater_sweep_test.cpp updater_interrupt_test.cpp update_scenario.cpp updater_invariants.cpp
+  fault_sweep.cpp)
+target_link_libraries(updater_sweep_tests PRIVATE updater_logic)

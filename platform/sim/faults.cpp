@@ -1,0 +1,121 @@
+#include "platform/sim/faults.h"
+
+#include <algorithm>
+
+namespace sim {
+namespace {
+
+// Win32 error codes that only fault injection gives.
+constexpr os::Dword kNotEnoughMemory = 8;
+constexpr os::Dword kDiskFull = 112;
+constexpr os::Dword kModNotFound = 126;
+constexpr os::Dword kDependentServicesRunning = 1051;
+constexpr os::Dword kServiceRequestTimeout = 1053;
+constexpr os::Dword kServiceDisabled = 1058;
+constexpr os::Dword kServiceLogonFailed = 1069;
+constexpr os::Dword kServiceNotInExe = 1083;
+constexpr os::Dword kShutdownInProgress = 1115;
+constexpr os::Dword kNoMoreUserHandles = 1158;
+constexpr os::Dword kNoSystemResources = 1450;
+constexpr os::Dword kResourceNameNotFound = 1814;
+
+struct Entry {
+    Call call;
+    const char* name;
+    std::vector<os::Dword> errors;
+};
+
+// Left out, as they cannot fail for a correct caller: GetLastError, Sleep and the slim
+// locks (no failure to report); CloseHandle, RegCloseKey, CloseServiceHandle, FindClose,
+// UnmapViewOfFile, KillTimer and EndDialog (they fail only on what is not open, a bug the
+// handle table shows already); GetProcessWindowStation, GetModuleHandleW(null),
+// GetDlgItem, SetWindowTextW and SendMessageW(WM_SETICON) on the program's own station,
+// module and dialog; GetFullPathNameW and CompareStringOrdinal (arithmetic on the caller's
+// own text and current folder, failing only on malformed input).
+const std::vector<Entry>& Table() {
+    using namespace os;
+    static const std::vector<Entry> table = {
+        {Call::RegCreateKeyExW, "RegCreateKeyExW", {kErrorAccessDenied}},
+        {Call::RegOpenKeyExW, "RegOpenKeyExW", {kErrorFileNotFound, kErrorAccessDenied}},
+        {Call::RegQueryValueExW, "RegQueryValueExW", {kErrorFileNotFound}},  // deleted since the open
+        {Call::RegSetValueExW, "RegSetValueExW", {kErrorAccessDenied}},
+        {Call::StartServiceCtrlDispatcherW, "StartServiceCtrlDispatcherW", {kErrorFailedServiceControllerConnect}},
+        {Call::RegisterServiceCtrlHandlerW, "RegisterServiceCtrlHandlerW", {kServiceNotInExe}},
+        {Call::SetServiceStatus, "SetServiceStatus", {kErrorInvalidHandle}},
+        {Call::OpenSCManagerW, "OpenSCManagerW", {kErrorAccessDenied}},
+        {Call::OpenServiceW, "OpenServiceW", {kErrorAccessDenied, kErrorServiceDoesNotExist}},
+        {Call::QueryServiceStatus, "QueryServiceStatus", {kErrorInvalidHandle, kErrorAccessDenied}},
+        {Call::ControlService, "ControlService",
+         {kErrorServiceCannotAcceptCtrl, kErrorServiceNotActive, kDependentServicesRunning, kServiceRequestTimeout,
+          kShutdownInProgress}},
+        {Call::StartServiceW, "StartServiceW",
+         {kErrorServiceAlreadyRunning, kServiceDisabled, kServiceRequestTimeout, kServiceLogonFailed,
+          kErrorPathNotFound}},
+        {Call::CreateProcessW, "CreateProcessW", {kErrorFileNotFound, kErrorAccessDenied}},
+        {Call::WaitForSingleObject, "WaitForSingleObject", {kErrorInvalidHandle}},
+        {Call::TerminateProcess, "TerminateProcess", {kErrorAccessDenied}},
+        {Call::GetModuleFileNameW, "GetModuleFileNameW", {kModNotFound}},
+        {Call::GetCurrentDirectoryW, "GetCurrentDirectoryW", {kErrorFileNotFound}},
+        {Call::CreateEventW, "CreateEventW", {kNoSystemResources}},
+        {Call::OpenEventW, "OpenEventW", {kErrorFileNotFound, kErrorAccessDenied}},
+        {Call::SetEvent, "SetEvent", {kErrorInvalidHandle}},
+        {Call::CreateFileW, "CreateFileW", {kErrorAccessDenied, kErrorSharingViolation, os::kErrorFileExists, kDiskFull}},
+        {Call::CreateFileWOnMailslot, "CreateFileW (mailslot)", {kErrorFileNotFound, kErrorAccessDenied}},
+        {Call::WriteFile, "WriteFile", {kErrorAccessDenied}},
+        {Call::OpenFileMappingW, "OpenFileMappingW", {kErrorFileNotFound, kErrorAccessDenied}},
+        {Call::MapViewOfFile, "MapViewOfFile", {kErrorAccessDenied, kNotEnoughMemory}},
+        {Call::FindFirstFileW, "FindFirstFileW", {kErrorPathNotFound, kErrorAccessDenied}},
+        {Call::FindNextFileW, "FindNextFileW", {kErrorAccessDenied}},
+        {Call::CreateDirectoryW, "CreateDirectoryW", {kErrorAccessDenied}},
+        {Call::CopyFileW, "CopyFileW", {kErrorAccessDenied, kErrorSharingViolation, kDiskFull}},
+        {Call::GetFileAttributesW, "GetFileAttributesW", {kErrorAccessDenied}},
+        {Call::SetFileAttributesW, "SetFileAttributesW", {kErrorAccessDenied}},
+        {Call::GetUserObjectInformationW, "GetUserObjectInformationW", {kErrorAccessDenied}},
+        {Call::LoadIconW, "LoadIconW", {kResourceNameNotFound}},
+        {Call::DialogBoxParamW, "DialogBoxParamW", {kNoMoreUserHandles, kNotEnoughMemory}},
+        {Call::SetTimer, "SetTimer", {kNotEnoughMemory}},  // the documentation names no code
+        {Call::MessageBoxW, "MessageBoxW", {kNotEnoughMemory}},
+    };
+    return table;
+}
+
+const Entry& EntryOf(Call call) {
+    const auto& table = Table();
+    return *std::find_if(table.begin(), table.end(), [call](const Entry& e) { return e.call == call; });
+}
+
+}  // namespace
+
+const char* CallName(Call call) { return EntryOf(call).name; }
+
+const std::vector<os::Dword>& RealErrors(Call call) { return EntryOf(call).errors; }
+
+void Faults::FailCall(std::uint64_t callNumber, std::size_t errorIndex) { byNumber_ = ByNumber{callNumber, errorIndex}; }
+
+void Faults::FailKind(Call call, std::uint64_t occurrence, os::Dword error) { byKind_ = ByKind{call, occurrence, error}; }
+
+std::uint64_t Faults::CountOf(Call call) const {
+    return static_cast<std::uint64_t>(std::count(made_.begin(), made_.end(), call));
+}
+
+std::uint64_t Faults::LastOf(Call call) const {
+    for (std::size_t i = made_.size(); i > 0; --i)
+        if (made_[i - 1] == call) return i;
+    return 0;
+}
+
+std::optional<os::Dword> Faults::Next(Call call) {
+    made_.push_back(call);
+    const std::uint64_t number = made_.size();
+    std::optional<os::Dword> error;
+    if (byNumber_ && byNumber_->callNumber == number) {
+        const auto& errors = RealErrors(call);
+        error = errors[byNumber_->errorIndex % errors.size()];
+    } else if (byKind_ && byKind_->call == call && CountOf(call) == byKind_->occurrence) {
+        error = byKind_->error;
+    }
+    if (error) injected_ = InjectedFault{number, call, *error};
+    return error;
+}
+
+}  // namespace sim

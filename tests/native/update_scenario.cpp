@@ -1,0 +1,116 @@
+#include "update_scenario.h"
+
+#include <functional>
+
+#include "Updater/mirror_folder.h"
+#include "Updater/stop_application.h"
+#include "Updater/framework/afx_win_app.h"
+#include "Updater/updater_app.h"
+#include "platform/sim/text.h"
+#include "shared/identifiers.h"
+#include "support/updater_resources.h"
+
+namespace update_scenario {
+namespace {
+
+std::string Pattern(std::size_t bytes) {
+    std::string text;
+    text.reserve(bytes);
+    for (std::size_t i = 0; text.size() < bytes; ++i) text += static_cast<char>('a' + i % 23);
+    return text;
+}
+
+bool Contains(const os::String& text, const char16_t* part) { return text.find(part) != os::String::npos; }
+
+}  // namespace
+
+void Arrange(sim::World& w, const Scenario& s) {
+    w.processes.modulePath = u"C:\\Package\\updater.exe";
+    w.processes.currentDirectory = u"C:\\Package";
+    w.registry.SetString(ids::kInstallKey, ids::kInstallPathValue, u"C:\\Apps\\Cam");
+    w.registry.CreateKey(ids::kRemotesKey);
+
+    auto& f = w.files;
+    f.AddFile(kPackage + u"TarnVosk.exe", "new exe");
+    f.AddFile(kPackage + u"updater.exe", "updater");
+    f.AddFile(kPackage + u"vcruntime140.dll", "runtime");
+    f.AddFile(kPackage + u"big.bin", Pattern(s.largeFileBytes));
+    f.AddFile(kPackage + u"data\\a.txt", "new a");
+    f.AddFile(kPackage + u"data\\b.txt", "new b");
+    f.AddFile(kPackage + u"Plug Ins\\x.dll", "new x");
+    f.AddFile(kPackage + u".git\\config", "git");
+    if (s.lockedFile) f.AddFile(kPackage + u"data\\locked.dat", "new locked");
+
+    f.AddFile(kInstallation + u"TarnVosk.exe", "old exe");
+    f.AddFile(kInstallation + u"big.bin", Pattern(s.largeFileBytes / 2 + 7));
+    f.AddFile(kInstallation + u"data\\a.txt", "old a", os::kFileAttributeReadonly | sim::kFileAttributeArchive);
+    f.AddFile(kInstallation + u"data\\old.bin", "mine");
+    f.AddFile(kInstallation + u"keep.ini", "mine");
+    if (s.lockedFile) {
+        f.AddFile(kLockedFile, "old locked");
+        f.LockFile(kLockedFile);
+    }
+    f.AddFile(u"C:\\Other\\notes.txt", "not ours");
+
+    if (s.serviceRuns) w.services.Add(ids::kServiceName, os::kServiceRunning)->stopsAfter = 2500;
+    // The running main application, on the desktop or under the service.
+    w.named.AddMailslot(ids::kCloseMailslot);
+    w.named.AddEvent(ids::kCloseEvent);
+    support::AddUpdaterResources(w.desktop);
+    if (s.unattended) w.desktop.stationFlags = 0;
+}
+
+Drive ReadDrive(const sim::World& w) {
+    Drive drive;
+    std::function<void(const sim::FileNode&, const os::String&)> walk = [&](const sim::FileNode& node,
+                                                                             const os::String& path) {
+        for (const auto& [key, child] : node.children) {
+            const os::String full = path + child->name;
+            if (child->directory) {
+                drive.folders.insert(full + u"\\");
+                walk(*child, full + u"\\");
+            } else {
+                drive.files[full] = child->content;
+            }
+        }
+    };
+    if (const sim::FileNode* root = w.files.FindAbsolute(u"C:\\")) walk(*root, u"C:\\");
+    return drive;
+}
+
+std::map<os::String, std::string> FilesToCopy(const sim::World& w) {
+    std::map<os::String, std::string> out;
+    for (const auto& [path, content] : ReadDrive(w).files) {
+        if (path.compare(0, kPackage.size(), kPackage) != 0) continue;
+        const os::String relative = path.substr(kPackage.size());
+        const os::String name = relative.substr(relative.find_last_of(u'\\') + 1);
+        if (name == u"updater.exe" || Contains(relative, u"mfc140u") || Contains(relative, u"vcruntime140") ||
+            Contains(relative, u"msvcp140"))
+            continue;
+        bool inDotFolder = relative.front() == u'.' && relative.find(u'\\') != os::String::npos;
+        for (std::size_t at = relative.find(u"\\."); at != os::String::npos; at = relative.find(u"\\.", at + 1))
+            if (relative.find(u'\\', at + 1) != os::String::npos) inDotFolder = true;
+        if (inDotFolder) continue;
+        out[kInstallation + relative] = content;
+    }
+    return out;
+}
+
+std::optional<int> RunUpdaterProcess() {
+    g_filesTotal = 0;
+    g_filesCopied = 0;
+    // What an earlier process held went with it: forgotten, not closed.
+    g_hSCManager.release();
+    g_hService.release();
+    try {
+        CUpdaterApp app;
+        return AfxWinMain();
+    } catch (const sim::ProcessEnded&) {
+        sim::EndProcess();
+        g_hSCManager.release();
+        g_hService.release();
+        return std::nullopt;
+    }
+}
+
+}  // namespace update_scenario

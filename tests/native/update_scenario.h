@@ -1,0 +1,46 @@
+// Whole updates on the simulated machine: an installation in C:\Apps\Cam, a package in
+// C:\Package (the updater's working folder) with files the rules copy and files they
+// skip, and the updater run as its own process.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+
+#include "platform/sim/world.h"
+
+namespace update_scenario {
+
+struct Scenario {
+    const char* name;
+    bool serviceRuns = false;  // installed as the service, running; else a desktop installation
+    bool unattended = false;   // started where no desktop is visible
+    bool lockedFile = false;   // one installed file stays in use: the copy is partial
+    std::size_t largeFileBytes = 64 * 1024;
+};
+inline void PrintTo(const Scenario& s, std::ostream* out) { *out << s.name; }
+
+inline const os::String kPackage = u"C:\\Package\\";
+inline const os::String kInstallation = u"C:\\Apps\\Cam\\";
+inline const os::String kLockedFile = u"C:\\Apps\\Cam\\data\\locked.dat";
+
+void Arrange(sim::World& w, const Scenario& scenario);
+
+// Every file and folder of the drive: full path -> content, and the folders.
+struct Drive {
+    std::map<os::String, std::string> files;
+    std::set<os::String> folders;
+};
+Drive ReadDrive(const sim::World& w);
+
+// The package's files the rules copy, as the installation's paths -> content.
+std::map<os::String, std::string> FilesToCopy(const sim::World& w);
+
+// The updater's process from entry to end, its process-wide state fresh: its exit code,
+// or none when the process was ended from outside (sim::ProcessEnded); the system has
+// then closed what it held.
+std::optional<int> RunUpdaterProcess();
+
+}  // namespace update_scenario
