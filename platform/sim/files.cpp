@@ -421,7 +421,9 @@ Bool SetFileAttributesW(const Char* path, Dword attributes) {
     constexpr Dword kSettable = kFileAttributeReadonly | kFileAttributeHidden | kFileAttributeSystem |
                                 kFileAttributeArchive | kFileAttributeTemporary | kFileAttributeOffline |
                                 kFileAttributeNotContentIndexed;
-    node->attributes = (node->attributes & ~kSettable) | (attributes & kSettable);
+    // A file left with none of them is FILE_ATTRIBUTE_NORMAL, as GetFileAttributesW then reports.
+    const Dword kept = (node->attributes & ~(kSettable | kFileAttributeNormal)) | (attributes & kSettable);
+    node->attributes = kept ? kept : kFileAttributeNormal;
     return finish(kErrorSuccess);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/sim/windowing.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/os.h"
 #include "platform/sim/world.h"
@@ -123,6 +124,11 @@ Icon LoadIconW(Instance instance, const Char* name) {
         sim::SetLastError(*error);
         return nullptr;
     }
+    // The system's own icons (IDI_APPLICATION to IDI_SHIELD) are loaded without a module.
+    constexpr UintPtr kFirstPredefined = 32512, kLastPredefined = 32518;
+    if (!instance && IsIntResource(name) && reinterpret_cast<UintPtr>(name) >= kFirstPredefined &&
+        reinterpret_cast<UintPtr>(name) <= kLastPredefined)
+        return sim::IconFor(static_cast<unsigned>(reinterpret_cast<UintPtr>(name)));
     if (instance != sim::ModuleInstance() || !sim::Holds(desktop.icons, name)) {
         sim::SetLastError(sim::kErrorResourceTypeNotFound);
         return nullptr;
@@ -141,7 +147,9 @@ LResult SendMessageW(Hwnd window, Uint message, WParam wParam, LParam lParam) {
         return 0;
     }
     dialog->sent.push_back(sim::SentMessage{w.clock.Now(), message, wParam, lParam});
-    return 0;  // no icon was set before
+    if (message != kWmSetIcon) return 0;
+    // The icon of that size set before, null the first time.
+    return std::exchange(dialog->icons[wParam], lParam);
 }
 
 IntPtr DialogBoxParamW(Instance instance, const Char* templateName, Hwnd parent, DlgProc proc, LParam initParam) {

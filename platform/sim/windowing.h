@@ -95,6 +95,7 @@ struct Dialog {
     std::vector<DialogMessage> delivered;
     std::vector<TextChange> textChanges;
     std::vector<SentMessage> sent;
+    std::map<os::WParam, os::LParam> icons;  // WM_SETICON's, by ICON_BIG and ICON_SMALL
     std::vector<TimerCall> timerCalls;
 
     // The texts set on one control, in order.

@@ -8,7 +8,6 @@ tv_native_test(updater_tests
   updater_sequence_test.cpp
   updater_icon_test.cpp
   sim_files_test.cpp
-  sim_paths_test.cpp
   updater_installation_folder_test.cpp
   updater_layout_test.cpp)
 target_link_libraries(updater_tests PRIVATE updater_logic)

@@ -1,0 +1,42 @@
+// Checks one contract row's answer against what this build must see: Windows' answer
+// in the simulation, Wine's where the row says Wine differs. Shared by the contract
+// tables of the registry, the file system, window stations and windowing.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/contract/contract.h"
+
+namespace contract {
+
+// A text column that Wine cannot show (no set order, for one): not compared under Wine.
+inline constexpr const char* kNotShownUnderWine = "(not shown under Wine)";
+
+// Text a call handed back or an effect read afterwards: the Windows column, or under
+// Wine the row's own text where it differs and gives one (null: as on Windows).
+inline const char* ExpectedText(const char* onWindows, const WineDiffers& wine, const char* underWine) {
+    return (kRealPlatform && wine.differs && underWine) ? underWine : onWindows;
+}
+
+inline void ExpectOutcome(const Outcome& got, const Outcome& onWindows, const WineDiffers& wine) {
+    const Outcome& want = Expected(onWindows, wine);
+    const std::string where = kRealPlatform && wine.differs
+                                  ? std::string("Wine's answer (Windows: ") + std::to_string(onWindows.result) + "/" +
+                                        std::to_string(onWindows.lastError) + ", " + wine.windowsReference + ")"
+                                  : std::string("Windows' answer");
+    EXPECT_EQ(got.result, want.result) << "result; expected " << where;
+    if (want.checkLastError) {
+        EXPECT_EQ(got.lastError, want.lastError) << "last error; expected " << where;
+    }
+}
+
+inline void ExpectText(const std::string& got, const char* onWindows, const WineDiffers& wine, const char* underWine,
+                       const char* what) {
+    const char* want = ExpectedText(onWindows, wine, underWine);
+    if (kRealPlatform && want == kNotShownUnderWine) return;
+    EXPECT_EQ(got, want) << what;
+}
+
+}  // namespace contract

@@ -1,0 +1,226 @@
+// The windowing calls the updater makes, as far as a test can show them: its module
+// and icon, its modal dialog (the procedure's parameter, its controls and texts, its
+// icons, its timers, its end) and its message boxes, answered with OK.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/os.h"
+#include "tests/contract/contract_dialog.h"
+#include "tests/contract/row_check.h"
+#include "tests/contract/windowing_arrange.h"
+
+namespace contract {
+namespace {
+
+using Arrange = WindowingArrange;
+
+constexpr os::LParam kInitParam = 0x5EA7;
+constexpr os::IntPtr kDialogResult = 7;
+constexpr os::UintPtr kTimerId = 5;
+constexpr int kMissingControl = 4242;
+constexpr unsigned kPredefinedApplicationIcon = 32512;  // IDI_APPLICATION
+
+Outcome Present(const void* value) { return {value ? 1 : 0, value ? 0 : os::GetLastError(), !value}; }
+Outcome Answer(bool ok) { return {ok ? 1 : 0, ok ? 0 : os::GetLastError(), !ok}; }
+Outcome Value(long long value) { return {value, 0, false}; }
+constexpr Outcome kSucceeds{1, 0, false};
+os::Instance Module() { return os::GetModuleHandleW(nullptr); }
+
+// What a row does inside the dialog: at WM_INITDIALOG, and at the first WM_TIMER when
+// it has one; the dialog then ends with kDialogResult.
+using AtInit = Outcome (*)(os::Hwnd dialog, os::LParam initParam, const Arrange&, std::string& returned);
+using AtTimer = Outcome (*)(os::Hwnd dialog, os::WParam timer, const Arrange&, std::string& returned);
+
+struct DialogRun {
+    AtInit atInit;
+    AtTimer atTimer;
+    const Arrange* arranged;
+    std::string* returned;
+    Outcome outcome{};
+};
+DialogRun* g_run = nullptr;  // the dialog procedure is a plain function
+
+os::IntPtr RowProcedure(os::Hwnd dialog, os::Uint message, os::WParam wParam, os::LParam lParam) {
+    if (!g_run) return os::kFalse;
+    if (message == os::kWmInitDialog) {
+        g_run->outcome = g_run->atInit(dialog, lParam, *g_run->arranged, *g_run->returned);
+        if (!g_run->atTimer) os::EndDialog(dialog, kDialogResult);
+        return os::kTrue;
+    }
+    if (message == os::kWmTimer && g_run->atTimer) {
+        g_run->outcome = g_run->atTimer(dialog, wParam, *g_run->arranged, *g_run->returned);
+        g_run->atTimer = nullptr;
+        os::EndDialog(dialog, kDialogResult);
+        return os::kTrue;
+    }
+    return os::kFalse;
+}
+
+// The in-dialog call's outcome; what the dialog ended with is added to `returned`.
+Outcome InDialog(const Arrange& arranged, std::string& returned, AtInit atInit, AtTimer atTimer = nullptr) {
+    DialogRun run{atInit, atTimer, &arranged, &returned};
+    g_run = &run;
+    const os::IntPtr ended = os::DialogBoxParamW(Module(), os::MakeIntResource(IDD_CONTRACT_DIALOG), nullptr,
+                                                 &RowProcedure, kInitParam);
+    g_run = nullptr;
+    returned += "; ended " + std::to_string(ended);
+    return run.outcome;
+}
+
+os::Icon ProgramIcon() { return os::LoadIconW(Module(), os::MakeIntResource(IDR_CONTRACT_ICON)); }
+os::LResult SetIcon(os::Hwnd dialog, os::WParam which, os::Icon icon) {
+    return os::SendMessageW(dialog, os::kWmSetIcon, which, reinterpret_cast<os::LParam>(icon));
+}
+
+struct Row {
+    const char* name;
+    bool answersMessageBox = false;
+    Outcome (*call)(Arrange&, std::string& returned);
+    Outcome windows;
+    const char* returned = "";
+};
+void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
+
+const Row kRows[] = {
+    // GetModuleHandleW and LoadIconW, as the updater finds its module and loads its icon.
+    {.name = "module_of_the_program",
+     .call = [](Arrange&, std::string&) { return Present(Module()); },
+     .windows = kSucceeds},
+    {.name = "module_not_loaded",
+     .call = [](Arrange&, std::string&) { return Present(os::GetModuleHandleW(u"tv-not-loaded.dll")); },
+     .windows = {0, 126, true}},  // ERROR_MOD_NOT_FOUND
+    {.name = "icon_of_the_program",
+     .call = [](Arrange&, std::string&) { return Present(ProgramIcon()); },
+     .windows = kSucceeds},
+    {.name = "icon_the_program_lacks",
+     // LoadIconW documents no error of its own (Wine gives 1813): only the null counts.
+     .call = [](Arrange&, std::string&) { return Value(os::LoadIconW(Module(), os::MakeIntResource(999)) ? 1 : 0); },
+     .windows = Value(0)},
+    {.name = "predefined_icon",
+     .call = [](Arrange&, std::string&) {
+         return Present(os::LoadIconW(nullptr, os::MakeIntResource(kPredefinedApplicationIcon)));
+     },
+     .windows = kSucceeds},
+
+    // DialogBoxParamW, GetDlgItem, SetWindowTextW, SetTimer, KillTimer, EndDialog, as the
+    // updater's dialog runs: the status line set at start, a one-second timer driving it.
+    {.name = "dialog_gets_its_parameter_and_timer_and_ends_with_its_result",
+     .call = [](Arrange& a, std::string& r) {
+         return InDialog(
+             a, r,
+             [](os::Hwnd d, os::LParam initParam, const Arrange&, std::string& r) {
+                 r = initParam == kInitParam ? "its parameter" : "another parameter";
+                 os::SetWindowTextW(os::GetDlgItem(d, IDC_CONTRACT_STATUS), u"Stopping service...");
+                 return Value(static_cast<long long>(os::SetTimer(d, kTimerId, 10)));
+             },
+             [](os::Hwnd d, os::WParam timer, const Arrange& a, std::string& r) {
+                 r += ", timer " + std::to_string(timer) + ", status " + a.TextOf(os::GetDlgItem(d, IDC_CONTRACT_STATUS));
+                 return Answer(os::KillTimer(d, timer) != 0);
+             });
+     },
+     .windows = kSucceeds, .returned = "its parameter, timer 5, status Stopping service...; ended 7"},
+    {.name = "dialog_the_program_lacks",
+     .call = [](Arrange&, std::string&) {
+         const os::IntPtr ended = os::DialogBoxParamW(Module(), os::MakeIntResource(999), nullptr, &RowProcedure, 0);
+         return Outcome{ended, ended == -1 ? os::GetLastError() : 0, ended == -1};
+     },
+     .windows = {-1, 1814, true}},  // ERROR_RESOURCE_NAME_NOT_FOUND
+    {.name = "dialog_shows_its_templates_caption_and_controls",
+     .call = [](Arrange& a, std::string& r) {
+         return InDialog(a, r, [](os::Hwnd d, os::LParam, const Arrange& a, std::string& r) {
+             const os::Hwnd status = os::GetDlgItem(d, IDC_CONTRACT_STATUS);
+             r = a.TextOf(d) + " / " + a.TextOf(status) + " / " + a.TextOf(os::GetDlgItem(d, os::kIdCancel));
+             return Present(status);
+         });
+     },
+     .windows = kSucceeds, .returned = "Contract dialog / Updating files... / Cancel; ended 7"},
+    {.name = "dialog_item_not_in_the_template",
+     .call = [](Arrange& a, std::string& r) {
+         return InDialog(a, r, [](os::Hwnd d, os::LParam, const Arrange&, std::string&) {
+             // GetDlgItem documents no error of its own for a missing control: only the null counts.
+             return Value(os::GetDlgItem(d, kMissingControl) ? 1 : 0);
+         });
+     },
+     .windows = Value(0), .returned = "; ended 7"},
+    {.name = "status_line_set",
+     .call = [](Arrange& a, std::string& r) {
+         return InDialog(a, r, [](os::Hwnd d, os::LParam, const Arrange& a, std::string& r) {
+             const os::Hwnd status = os::GetDlgItem(d, IDC_CONTRACT_STATUS);
+             const Outcome outcome = Answer(os::SetWindowTextW(status, u"[4] Updating files...") != 0);
+             r = a.TextOf(status);
+             return outcome;
+         });
+     },
+     .windows = kSucceeds, .returned = "[4] Updating files...; ended 7"},
+
+    // SendMessageW with WM_SETICON, as the dialog sets its icon big and then small.
+    {.name = "icons_set_big_then_small_replace_none",
+     .call = [](Arrange& a, std::string& r) {
+         return InDialog(a, r, [](os::Hwnd d, os::LParam, const Arrange&, std::string& r) {
+             const os::LResult big = SetIcon(d, os::kIconBig, ProgramIcon());
+             const os::LResult small = SetIcon(d, os::kIconSmall, ProgramIcon());
+             r = std::string("big ") + (big ? "replaced one" : "replaced none") + ", small " +
+                 (small ? "replaced one" : "replaced none");
+             return kSucceeds;
+         });
+     },
+     .windows = kSucceeds, .returned = "big replaced none, small replaced none; ended 7"},
+    {.name = "icon_set_again_gives_back_the_one_before",
+     .call = [](Arrange& a, std::string& r) {
+         return InDialog(a, r, [](os::Hwnd d, os::LParam, const Arrange&, std::string& r) {
+             const os::Icon first = ProgramIcon();
+             SetIcon(d, os::kIconBig, first);
+             const os::LResult before = SetIcon(d, os::kIconBig, os::LoadIconW(nullptr, os::MakeIntResource(kPredefinedApplicationIcon)));
+             r = before == reinterpret_cast<os::LResult>(first) ? "the first icon" : before ? "another icon" : "none";
+             return kSucceeds;
+         });
+     },
+     .windows = kSucceeds, .returned = "the first icon; ended 7"},
+
+    {.name = "timer_set_and_killed",
+     .call = [](Arrange& a, std::string& r) {
+         return InDialog(a, r, [](os::Hwnd d, os::LParam, const Arrange&, std::string& r) {
+             const os::UintPtr set = os::SetTimer(d, kTimerId, 1000);
+             r = os::KillTimer(d, kTimerId) ? "killed" : "not killed";
+             return Value(static_cast<long long>(set));
+         });
+     },
+     .windows = Value(kTimerId), .returned = "killed; ended 7"},
+    {.name = "timer_killed_that_was_never_set",
+     .call = [](Arrange& a, std::string& r) {
+         return InDialog(a, r, [](os::Hwnd d, os::LParam, const Arrange&, std::string&) {
+             return Answer(os::KillTimer(d, 9) != 0);
+         });
+     },
+     .windows = {0, os::kErrorInvalidParameter, true}, .returned = "; ended 7"},
+    {.name = "end_dialog_of_no_window",
+     .call = [](Arrange&, std::string&) { return Answer(os::EndDialog(nullptr, 0) != 0); },
+     .windows = {0, 1400, true}},  // ERROR_INVALID_WINDOW_HANDLE
+
+    // MessageBoxW, as the updater reports: OK only, the exclamation icon, its program's name.
+    {.name = "message_box_answered_with_ok", .answersMessageBox = true,
+     .call = [](Arrange& a, std::string& r) {
+         const int answer = os::MessageBoxW(nullptr, u"Updated 11 of 12 files.", u"updater", os::kMbOk | os::kMbIconExclamation);
+         r = a.AnsweredMessageBox();
+         return Value(answer);
+     },
+     .windows = Value(os::kIdOk), .returned = "updater: Updated 11 of 12 files. [OK]"},
+};
+
+class ContractWindowing : public ::testing::TestWithParam<Row> {};
+
+TEST_P(ContractWindowing, AnswersAsWindowsDoes) {
+    const Row& row = GetParam();
+    auto arranged = MakeWindowingArrange();
+    if (row.answersMessageBox) arranged->AnswerNextMessageBox();
+    std::string returned;
+    ExpectOutcome(row.call(*arranged, returned), row.windows, {});
+    EXPECT_EQ(returned, row.returned);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ContractWindowing, ::testing::ValuesIn(kRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace contract
