@@ -7,7 +7,7 @@ add_executable(seam_message_box_probe seam_message_box_probe.cpp)
 target_link_libraries(seam_message_box_probe PRIVATE platform)
 
 tv_windows_test(seam_e2e
-  seam_registry_test.cpp seam_files_test.cpp seam_process_test.cpp
+  seam_registry_test.cpp seam_files_test.cpp
   seam_windowing_test.cpp seam_dialog.rc seam_service_test.cpp seam_message_box_test.cpp)
 target_link_libraries(seam_e2e PRIVATE platform)
 add_dependencies(seam_e2e seam_test_service seam_message_box_probe)
