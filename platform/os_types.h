@@ -60,6 +60,7 @@ inline constexpr Dword kErrorInvalidName = 123;
 inline constexpr Dword kErrorAlreadyExists = 183;
 inline constexpr Dword kErrorFilenameExcedRange = 206;
 inline constexpr Dword kErrorMoreData = 234;
+inline constexpr Dword kErrorInvalidAddress = 487;
 inline constexpr Dword kErrorServiceAlreadyRunning = 1056;
 inline constexpr Dword kErrorServiceDoesNotExist = 1060;
 inline constexpr Dword kErrorServiceCannotAcceptCtrl = 1061;
