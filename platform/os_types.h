@@ -134,6 +134,7 @@ inline constexpr Dword kScManagerAllAccess = 0xF003F;
 inline constexpr Dword kServiceQueryStatus = 0x0004;
 inline constexpr Dword kServiceStart = 0x0010;
 inline constexpr Dword kServiceStop = 0x0020;
+inline constexpr Dword kServiceInterrogate = 0x0080;
 
 // String comparison results
 inline constexpr int kCstrLessThan = 1;

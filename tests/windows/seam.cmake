@@ -1,6 +1,6 @@
 # The seam's real implementation (platform/win32) under Wine: the calls behave
 # as the simulation assumes, and records, text and callbacks pass through intact.
-add_executable(seam_test_service seam_test_service.cpp)
+add_executable(seam_test_service seam_test_service.cpp ${CMAKE_SOURCE_DIR}/tests/contract/test_service.cpp)
 target_link_libraries(seam_test_service PRIVATE platform)
 
 add_executable(seam_message_box_probe seam_message_box_probe.cpp)
