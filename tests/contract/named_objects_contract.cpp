@@ -120,7 +120,7 @@ const Row kRows[] = {
      .arrange = [](Scene&) {},
      .call = [](Scene& s) { return s.OpenSlot(kSlot); },
      .windows = Fails(0, os::kErrorFileNotFound)},
-    {.name = "MailslotThatGrantsNothingFailsWith5",
+    {.name = "MailslotThatLetsNobodyWriteFailsWith5",
      .arrange = [](Scene& s) { ASSERT_EQ(s.a.CreateMailslot(kSlot, 0, true), 0u); },
      .call = [](Scene& s) { return s.OpenSlot(kSlot); },
      .windows = Fails(0, os::kErrorAccessDenied),
@@ -263,6 +263,9 @@ const Row kRows[] = {
      // address."), what Wine gives, and the simulation follows it.
      .windows = Fails(0, os::kErrorInvalidAddress)},
 };
+
+// Failures name the row, not its bytes.
+void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 
 class ContractNamedObjects : public ::testing::TestWithParam<Row> {};
 

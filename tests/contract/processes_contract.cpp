@@ -371,6 +371,9 @@ const Row kRows[] = {
      }},
 };
 
+// Failures name the row, not its bytes.
+void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
+
 class ContractProcesses : public ::testing::TestWithParam<Row> {};
 
 TEST_P(ContractProcesses, Call) {

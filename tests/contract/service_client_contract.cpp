@@ -181,6 +181,9 @@ const Row kRows[] = {
      .windows = Returns(1)},
 };
 
+// Failures name the row, not its bytes.
+void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
+
 class ContractServiceClient : public ::testing::TestWithParam<Row> {};
 
 TEST_P(ContractServiceClient, Call) {

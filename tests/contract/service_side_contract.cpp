@@ -86,6 +86,9 @@ const Row kRows[] = {
      }},
 };
 
+// Failures name the row, not its bytes.
+void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
+
 class ContractServiceSide : public ::testing::TestWithParam<Row> {};
 
 TEST_P(ContractServiceSide, Call) {
