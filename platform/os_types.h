@@ -60,6 +60,7 @@ inline constexpr Dword kErrorInvalidName = 123;
 inline constexpr Dword kErrorAlreadyExists = 183;
 inline constexpr Dword kErrorFilenameExcedRange = 206;
 inline constexpr Dword kErrorMoreData = 234;
+inline constexpr Dword kErrorInvalidAddress = 487;
 inline constexpr Dword kErrorServiceAlreadyRunning = 1056;
 inline constexpr Dword kErrorServiceDoesNotExist = 1060;
 inline constexpr Dword kErrorServiceCannotAcceptCtrl = 1061;
@@ -133,6 +134,7 @@ inline constexpr Dword kScManagerAllAccess = 0xF003F;
 inline constexpr Dword kServiceQueryStatus = 0x0004;
 inline constexpr Dword kServiceStart = 0x0010;
 inline constexpr Dword kServiceStop = 0x0020;
+inline constexpr Dword kServiceInterrogate = 0x0080;
 
 // String comparison results
 inline constexpr int kCstrLessThan = 1;

@@ -105,6 +105,9 @@ Bool WriteFile(Handle file, const void* data, Dword size, Dword* written) {
         sim::SetLastError(kErrorInvalidHandle);
     } else if (slot->failWrite) {
         sim::SetLastError(kErrorAccessDenied);
+    } else if (slot->maxMessage != 0 && size > slot->maxMessage) {
+        // Windows refuses a message past the limit; which error it gives is not documented.
+        sim::SetLastError(kErrorInvalidParameter);
     } else {
         const Byte* bytes = static_cast<const Byte*>(data);
         slot->messages.emplace_back(bytes, bytes + size);
@@ -214,7 +217,7 @@ Bool UnmapViewOfFile(const void* view) {
     NamedObjectCall call{NamedObjectCall::Op::UnmapView};
     auto it = w.named.views_.find(view);
     if (it == w.named.views_.end()) {
-        sim::SetLastError(kErrorInvalidParameter);
+        sim::SetLastError(kErrorInvalidAddress);
         w.named.Record(std::move(call));
         return kFalse;
     }

@@ -22,6 +22,7 @@ struct Process;
 
 struct Mailslot {
     std::vector<std::vector<std::uint8_t>> messages;  // one entry per WriteFile
+    os::Dword maxMessage = 0;                         // its creator's limit in bytes; 0: any size
     bool denyOpen = false;                            // CreateFileW fails with 5
     bool failWrite = false;                           // WriteFile fails with 5
     std::weak_ptr<Process> owner;

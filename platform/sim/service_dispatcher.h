@@ -57,6 +57,8 @@ struct ServiceDispatcher {
     // delivered, even what the real manager refuses (a second stop while STOP_PENDING
     // is refused there with 1061), so a test can show what the handler does with it.
     std::vector<ServiceControl> controls;
+    // Test-only: a control delivered straight to the handler at that time, whatever the
+    // service's state; a client's ControlService goes through the ServiceManager instead.
     void ScheduleControl(Millis at, os::Dword control) { controls.push_back({at, control}); }
 
     // Inspection.

@@ -102,15 +102,19 @@ Bool ControlService(ScHandle handle, Dword control, ServiceStatus* status) {
     if (const auto error = w.faults.Next(sim::Call::ControlService)) return Finish(call, *error, kFalse);
     auto open = w.handles.Get<ServiceManager::OpenService>(handle, sim::Kind::Service);
     if (!open) return Finish(call, kErrorInvalidHandle, kFalse);
-    // Only the stop control is modelled; it is all a client of this service sends.
-    if (control != kServiceControlStop) return Finish(call, kErrorInvalidParameter, kFalse);
-    if (!(open->access & kServiceStop)) return Finish(call, kErrorAccessDenied, kFalse);
+    // Stop and interrogate are modelled; no other control is sent by a client here.
+    if (control != kServiceControlStop && control != kServiceControlInterrogate)
+        return Finish(call, kErrorInvalidParameter, kFalse);
+    const Dword right = control == kServiceControlStop ? kServiceStop : kServiceInterrogate;
+    if (!(open->access & right)) return Finish(call, kErrorAccessDenied, kFalse);
     auto service = open->service;
     if (service->onControl) service->onControl();
     sim::Fill(*service, status);
+    // The manager passes no control on while the service is stopped or pending, as Windows.
     if (service->state == kServiceStopped) return Finish(call, kErrorServiceNotActive, kFalse);
     if (service->state != kServiceRunning && service->state != kServicePaused)
         return Finish(call, kErrorServiceCannotAcceptCtrl, kFalse);
+    if (control == kServiceControlInterrogate) return Finish(call, kErrorSuccess, kTrue);  // it re-reports
     if (service->stopError) return Finish(call, *service->stopError, kFalse);
     service->state = kServiceStopPending;
     if (service->stopsAfter)

@@ -1,6 +1,5 @@
 // Checks one contract row's answer against what this build must see: Windows' answer
-// in the simulation, Wine's where the row says Wine differs. Shared by the contract
-// tables of the registry, the file system, window stations and windowing.
+// in the simulation, Wine's where the row says Wine differs. Shared by every contract table.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +9,19 @@
 #include "tests/contract/contract.h"
 
 namespace contract {
+
+// A result whose last error does not matter (success, where the call sets none).
+inline Outcome Returns(long long result) { return Outcome{result, 0, false}; }
+// A result with the last error the call leaves.
+inline Outcome Fails(long long result, os::Dword error) { return Outcome{result, error, true}; }
+
+// Against an outcome already chosen for this build (Expected() of the row's columns).
+inline void ExpectOutcome(const Outcome& got, const Outcome& want) {
+    EXPECT_EQ(got.result, want.result) << "the call's result";
+    if (want.checkLastError) {
+        EXPECT_EQ(got.lastError, want.lastError) << "the last error after the call";
+    }
+}
 
 // A text column that Wine cannot show (no set order, for one): not compared under Wine.
 inline constexpr const char* kNotShownUnderWine = "(not shown under Wine)";

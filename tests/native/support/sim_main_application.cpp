@@ -66,6 +66,7 @@ SimMainApplication::SimMainApplication() {
             std::shared_ptr<sim::Mailslot> slot;
             if (behaviour.mailslot) {
                 slot = w.named.AddMailslot(ids::kCloseMailslot);
+                slot->maxMessage = behaviour.maxMessage;
                 slot->owner = process;
             }
             if (behaviour.event) {

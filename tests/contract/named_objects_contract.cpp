@@ -1,0 +1,285 @@
+// The named objects a close request goes through: the mailslot's client end and its
+// message limit, the wake-up event, the keep-running mapping and its view. One table,
+// run against the simulation and against the real calls.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/os.h"
+#include "platform/unique_handle.h"
+#include "tests/contract/row_check.h"
+#include "tests/contract/named_objects_arrange.h"
+
+namespace contract {
+namespace {
+
+const os::String kSlot = u"\\\\.\\mailslot\\contract_named_objects";
+const os::String kSlotOtherCase = u"\\\\.\\MAILSLOT\\Contract_Named_Objects";
+const os::String kEvent = u"Global\\contract_named_objects_event";
+const os::String kMapping = u"Global\\contract_named_objects_map";
+
+// "close" and its NUL in UTF-16LE, as the close request writes it.
+const Bytes kClose = {0x63, 0x00, 0x6C, 0x00, 0x6F, 0x00, 0x73, 0x00, 0x65, 0x00, 0x00, 0x00};
+constexpr std::uint8_t kPattern = 0xAB;
+
+struct Scene {
+    std::unique_ptr<NamedObjectArranger> arranger = MakeNamedObjectArranger();
+    NamedObjectArranger& a = *arranger;
+    os::UniqueFile slot;
+    os::Handle closedSlot = os::InvalidHandle();
+    os::Dword written = 12345;
+    os::UniqueEvent event;
+    os::Handle closedEvent = nullptr;
+    os::UniqueMapping mapping;
+    void* view = nullptr;
+
+    ~Scene() {
+        if (view) os::UnmapViewOfFile(view);
+    }
+
+    // The calls as the close request makes them.
+    Outcome OpenSlot(const os::String& name) {
+        slot.reset(os::CreateFileW(name.c_str(), os::kGenericWrite, os::kFileShareRead, os::kOpenExisting,
+                                   os::kFileAttributeNormal));
+        return Outcome{slot.get() != os::InvalidHandle(), os::GetLastError()};
+    }
+    Outcome Write(os::Handle file, const Bytes& message) {
+        const os::Bool ok = os::WriteFile(file, message.data(), static_cast<os::Dword>(message.size()), &written);
+        return Outcome{ok, os::GetLastError()};
+    }
+    Outcome OpenEvent() {
+        event.reset(os::OpenEventW(os::kEventAllAccess, os::kTrue, kEvent.c_str()));
+        return Outcome{event.get() != nullptr, os::GetLastError()};
+    }
+    Outcome OpenMapping() {
+        mapping.reset(os::OpenFileMappingW(os::kFileMapRead | os::kFileMapWrite, os::kFalse, kMapping.c_str()));
+        return Outcome{mapping.get() != nullptr, os::GetLastError()};
+    }
+    Outcome MapView(std::size_t bytes) {
+        view = os::MapViewOfFile(mapping.get(), os::kFileMapWrite, 0, 0, bytes);
+        return Outcome{view != nullptr, os::GetLastError()};
+    }
+    // The close request's write: a zero into the first word only.
+    void ClearWord() {
+        const std::uint32_t zero = 0;
+        std::memcpy(view, &zero, sizeof zero);
+    }
+    Outcome Unmap() {
+        const os::Bool ok = os::UnmapViewOfFile(view);
+        const os::Dword error = os::GetLastError();
+        if (ok) view = nullptr;
+        return Outcome{ok, error};
+    }
+};
+
+struct Row {
+    const char* name;
+    void (*arrange)(Scene&);
+    Outcome (*call)(Scene&);
+    Outcome windows;
+    void (*effect)(Scene&) = nullptr;
+    WineDiffers wine{};
+    void (*effectUnderWine)(Scene&) = nullptr;  // where Wine's effect differs from Windows'
+};
+
+Bytes Mapped(std::uint32_t word, std::size_t size) {
+    Bytes bytes(size, kPattern);
+    std::memcpy(bytes.data(), &word, sizeof word);
+    return bytes;
+}
+
+void SlotOf(Scene& s, os::Dword maxMessage) {
+    ASSERT_EQ(s.a.CreateMailslot(kSlot, maxMessage, false), 0u);
+    ASSERT_TRUE(s.OpenSlot(kSlot).result);
+}
+void MappingOf(Scene& s, os::Dword size) {
+    ASSERT_EQ(s.a.CreateMapping(kMapping, size, 1, false), 0u);
+    ASSERT_TRUE(s.OpenMapping().result);
+}
+void OneCloseMessage(Scene& s) {
+    EXPECT_EQ(s.written, kClose.size());
+    EXPECT_EQ(s.a.Messages(), std::vector<Bytes>{kClose});
+}
+void NoMessage(Scene& s) {
+    EXPECT_EQ(s.written, 0u) << "nothing written";
+    EXPECT_EQ(s.a.Messages(), std::vector<Bytes>{});
+}
+void WordClearedRestKept(Scene& s) { EXPECT_EQ(s.a.MappingBytes(16), Mapped(0, 16)); }
+
+const Row kRows[] = {
+    // The mailslot's client end: CreateFileW and WriteFile.
+    {.name = "MailslotOpensForWriting",
+     .arrange = [](Scene& s) { ASSERT_EQ(s.a.CreateMailslot(kSlot, 0, false), 0u); },
+     .call = [](Scene& s) { return s.OpenSlot(kSlot); },
+     .windows = Returns(1)},
+    {.name = "MailslotNameIgnoresCase",
+     .arrange = [](Scene& s) { ASSERT_EQ(s.a.CreateMailslot(kSlot, 0, false), 0u); },
+     .call = [](Scene& s) { return s.OpenSlot(kSlotOtherCase); },
+     .windows = Returns(1)},
+    {.name = "MissingMailslotFailsWith2",
+     .arrange = [](Scene&) {},
+     .call = [](Scene& s) { return s.OpenSlot(kSlot); },
+     .windows = Fails(0, os::kErrorFileNotFound)},
+    {.name = "MailslotThatLetsNobodyWriteFailsWith5",
+     .arrange = [](Scene& s) { ASSERT_EQ(s.a.CreateMailslot(kSlot, 0, true), 0u); },
+     .call = [](Scene& s) { return s.OpenSlot(kSlot); },
+     .windows = Fails(0, os::kErrorAccessDenied),
+     .wine = {.differs = true,
+              .underWine = Returns(1),
+              .windowsReference = "DACLs and ACEs (learn.microsoft.com, Access Control): \"If an object has a DACL, "
+                                  "the system allows only the access that is explicitly allowed by the access control "
+                                  "entries (ACEs) in the DACL.\" Wine opens a mailslot for writing whatever its DACL "
+                                  "(events and mappings it checks)"}},
+    {.name = "MessageAtTheLimitIsOneMessage",
+     .arrange = [](Scene& s) { SlotOf(s, 12); },
+     .call = [](Scene& s) { return s.Write(s.slot.get(), kClose); },
+     .windows = Returns(1),
+     .effect = OneCloseMessage},
+    {.name = "MessageWithoutALimitIsOneMessage",
+     .arrange = [](Scene& s) { SlotOf(s, 0); },
+     .call = [](Scene& s) { return s.Write(s.slot.get(), kClose); },
+     .windows = Returns(1),
+     .effect = OneCloseMessage},
+    {.name = "MessagePastTheLimitIsRefused",
+     .arrange = [](Scene& s) { SlotOf(s, 11); },
+     .call = [](Scene& s) { return s.Write(s.slot.get(), kClose); },
+     .windows = Fails(0, os::kErrorInvalidParameter),
+     .effect = NoMessage,
+     .wine = {.differs = true,
+              .underWine = Returns(1),
+              .windowsReference = "CreateMailslotW (learn.microsoft.com, winbase.h): nMaxMessageSize is \"The maximum "
+                                  "size of a single message that can be written to the mailslot, in bytes.\" The error "
+                                  "a larger write gets is not documented; the simulation gives 87. Wine takes the "
+                                  "message whatever its size"},
+     .effectUnderWine = OneCloseMessage},
+    {.name = "EachWriteIsOneMessage",
+     .arrange = [](Scene& s) {
+         SlotOf(s, 12);
+         ASSERT_TRUE(s.Write(s.slot.get(), kClose).result);
+     },
+     .call = [](Scene& s) { return s.Write(s.slot.get(), kClose); },
+     .windows = Returns(1),
+     .effect = [](Scene& s) { EXPECT_EQ(s.a.Messages(), (std::vector<Bytes>{kClose, kClose})); }},
+    {.name = "WriteToAClosedHandleFailsWith6",
+     .arrange = [](Scene& s) {
+         SlotOf(s, 0);
+         s.closedSlot = s.slot.release();
+         ASSERT_TRUE(os::CloseHandle(s.closedSlot));
+     },
+     .call = [](Scene& s) { return s.Write(s.closedSlot, kClose); },
+     .windows = Fails(0, os::kErrorInvalidHandle),
+     .effect = NoMessage},
+
+    // The wake-up event: OpenEventW and SetEvent.
+    {.name = "EventOpens",
+     .arrange = [](Scene& s) { ASSERT_EQ(s.a.CreateEvent(kEvent, false, false), 0u); },
+     .call = [](Scene& s) { return s.OpenEvent(); },
+     .windows = Returns(1),
+     .effect = [](Scene& s) { EXPECT_FALSE(s.a.EventSet()) << "opening sets nothing"; }},
+    {.name = "MissingEventFailsWith2",
+     .arrange = [](Scene&) {},
+     .call = [](Scene& s) { return s.OpenEvent(); },
+     .windows = Fails(0, os::kErrorFileNotFound)},
+    {.name = "EventThatGrantsNothingFailsWith5",
+     .arrange = [](Scene& s) { ASSERT_EQ(s.a.CreateEvent(kEvent, false, true), 0u); },
+     .call = [](Scene& s) { return s.OpenEvent(); },
+     .windows = Fails(0, os::kErrorAccessDenied)},
+    {.name = "SetEventWakesItsCreator",
+     .arrange = [](Scene& s) {
+         ASSERT_EQ(s.a.CreateEvent(kEvent, false, false), 0u);
+         ASSERT_TRUE(s.OpenEvent().result);
+     },
+     .call = [](Scene& s) { return Outcome{os::SetEvent(s.event.get()), os::GetLastError()}; },
+     .windows = Returns(1),
+     .effect = [](Scene& s) {
+         EXPECT_TRUE(s.a.EventSet());
+         EXPECT_FALSE(s.a.EventSet()) << "the creator's wait took the auto-reset signal";
+     }},
+    {.name = "SetEventOnAClosedHandleFailsWith6",
+     .arrange = [](Scene& s) {
+         ASSERT_EQ(s.a.CreateEvent(kEvent, false, false), 0u);
+         ASSERT_TRUE(s.OpenEvent().result);
+         s.closedEvent = s.event.release();
+         ASSERT_TRUE(os::CloseHandle(s.closedEvent));
+     },
+     .call = [](Scene& s) { return Outcome{os::SetEvent(s.closedEvent), os::GetLastError()}; },
+     .windows = Fails(0, os::kErrorInvalidHandle),
+     .effect = [](Scene& s) { EXPECT_FALSE(s.a.EventSet()); }},
+
+    // The keep-running mapping: OpenFileMappingW, MapViewOfFile, UnmapViewOfFile.
+    {.name = "MappingOpens",
+     .arrange = [](Scene& s) { ASSERT_EQ(s.a.CreateMapping(kMapping, 16, 1, false), 0u); },
+     .call = [](Scene& s) { return s.OpenMapping(); },
+     .windows = Returns(1)},
+    {.name = "MissingMappingFailsWith2",
+     .arrange = [](Scene&) {},
+     .call = [](Scene& s) { return s.OpenMapping(); },
+     .windows = Fails(0, os::kErrorFileNotFound)},
+    {.name = "MappingThatGrantsNothingFailsWith5",
+     .arrange = [](Scene& s) { ASSERT_EQ(s.a.CreateMapping(kMapping, 16, 1, true), 0u); },
+     .call = [](Scene& s) { return s.OpenMapping(); },
+     .windows = Fails(0, os::kErrorAccessDenied)},
+    {.name = "ViewShowsTheMappingsBytes",
+     .arrange = [](Scene& s) { MappingOf(s, 16); },
+     .call = [](Scene& s) { return s.MapView(16); },
+     .windows = Returns(1),
+     .effect = [](Scene& s) {
+         Bytes seen(16);
+         std::memcpy(seen.data(), s.view, seen.size());
+         EXPECT_EQ(seen, Mapped(1, 16));
+     }},
+    {.name = "ViewPastTheMappingsSizeIsRefused",
+     .arrange = [](Scene& s) { MappingOf(s, 8); },
+     .call = [](Scene& s) { return s.MapView(16); },
+     .windows = Fails(0, os::kErrorAccessDenied),
+     .wine = {.differs = true,
+              .underWine = Returns(1),
+              .windowsReference = "MapViewOfFile (learn.microsoft.com, memoryapi.h): dwNumberOfBytesToMap: \"All bytes "
+                                  "must be within the maximum size specified by CreateFileMapping.\" The error is not "
+                                  "documented; the simulation gives 5. Wine maps the rest of the mapping's page"}},
+    {.name = "UnmappingLeavesTheWriteWithTheCreator",
+     .arrange = [](Scene& s) {
+         MappingOf(s, 16);
+         ASSERT_TRUE(s.MapView(16).result);
+         s.ClearWord();
+     },
+     .call = [](Scene& s) { return s.Unmap(); },
+     .windows = Returns(1),
+     .effect = WordClearedRestKept},
+    {.name = "UnmappingAnAddressThatIsNoViewFails",
+     .arrange = [](Scene& s) {
+         MappingOf(s, 16);
+         ASSERT_TRUE(s.MapView(16).result);
+         void* const unmapped = s.view;
+         ASSERT_TRUE(s.Unmap().result);
+         s.view = unmapped;
+     },
+     .call = [](Scene& s) {
+         const Outcome o = s.Unmap();
+         s.view = nullptr;  // nothing left to unmap
+         return o;
+     },
+     // Not documented on UnmapViewOfFile's page; 487 is ERROR_INVALID_ADDRESS ("Attempt to access invalid
+     // address."), what Wine gives, and the simulation follows it.
+     .windows = Fails(0, os::kErrorInvalidAddress)},
+};
+
+// Failures name the row, not its bytes.
+void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
+
+class ContractNamedObjects : public ::testing::TestWithParam<Row> {};
+
+TEST_P(ContractNamedObjects, Call) {
+    const Row& row = GetParam();
+    Scene scene;
+    ASSERT_NO_FATAL_FAILURE(row.arrange(scene));
+    ExpectOutcome(row.call(scene), Expected(row.windows, row.wine));
+    auto* effect = (kRealPlatform && row.effectUnderWine) ? row.effectUnderWine : row.effect;
+    if (effect) effect(scene);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ContractNamedObjects, ::testing::ValuesIn(kRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace contract
