@@ -35,5 +35,5 @@ for entry in "TarnVoskService.exe 64" "updater.exe 384"; do
         "$name" "$bytes" "$kib" "$rsrc" "$target" "$met" "$(imports "$exe")"
 done
 echo
-echo "- Resources: the application manifest, the dialog template and, for the updater, its icon of six sizes."
+echo "- Resources: the application manifest, the version resource, the dialog template and, for the updater, its icon of six sizes."
 echo "- No runtime DLL ships beside either program; every import is part of Windows."
