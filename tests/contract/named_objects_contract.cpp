@@ -72,15 +72,7 @@ struct Scene {
     }
 };
 
-struct Row {
-    const char* name;
-    void (*arrange)(Scene&);
-    Outcome (*call)(Scene&);
-    Outcome windows;
-    void (*effect)(Scene&) = nullptr;
-    WineDiffers wine{};
-    void (*effectUnderWine)(Scene&) = nullptr;  // where Wine's effect differs from Windows'
-};
+using Row = SceneRow<Scene>;
 
 Bytes Mapped(std::uint32_t word, std::size_t size) {
     Bytes bytes(size, kPattern);
@@ -264,19 +256,9 @@ const Row kRows[] = {
      .windows = Fails(0, os::kErrorInvalidAddress)},
 };
 
-// Failures name the row, not its bytes.
-void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
-
 class ContractNamedObjects : public ::testing::TestWithParam<Row> {};
 
-TEST_P(ContractNamedObjects, Call) {
-    const Row& row = GetParam();
-    Scene scene;
-    ASSERT_NO_FATAL_FAILURE(row.arrange(scene));
-    ExpectOutcome(row.call(scene), Expected(row.windows, row.wine));
-    auto* effect = (kRealPlatform && row.effectUnderWine) ? row.effectUnderWine : row.effect;
-    if (effect) effect(scene);
-}
+TEST_P(ContractNamedObjects, Call) { RunSceneRow(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ContractNamedObjects, ::testing::ValuesIn(kRows),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -58,15 +58,7 @@ struct Scene {
     }
 };
 
-struct Row {
-    const char* name;
-    void (*arrange)(Scene&);
-    Outcome (*call)(Scene&);
-    Outcome windows;
-    void (*effect)(Scene&) = nullptr;
-    WineDiffers wine{};
-    void (*effectUnderWine)(Scene&) = nullptr;  // where Wine's effect differs from Windows'
-};
+using Row = SceneRow<Scene>;
 
 // Arrangements.
 void ProgramThatRuns(Scene& s) {
@@ -371,20 +363,9 @@ const Row kRows[] = {
      }},
 };
 
-// Failures name the row, not its bytes.
-void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
-
 class ContractProcesses : public ::testing::TestWithParam<Row> {};
 
-TEST_P(ContractProcesses, Call) {
-    const Row& row = GetParam();
-    Scene scene;
-    ASSERT_NO_FATAL_FAILURE(row.arrange(scene));
-    const Outcome got = row.call(scene);
-    ExpectOutcome(got, Expected(row.windows, row.wine));
-    auto* effect = (kRealPlatform && row.effectUnderWine) ? row.effectUnderWine : row.effect;
-    if (effect) effect(scene);
-}
+TEST_P(ContractProcesses, Call) { RunSceneRow(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ContractProcesses, ::testing::ValuesIn(kRows),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "tests/contract/contract.h"
@@ -49,6 +50,34 @@ inline void ExpectText(const std::string& got, const char* onWindows, const Wine
     const char* want = ExpectedText(onWindows, wine, underWine);
     if (kRealPlatform && want == kNotShownUnderWine) return;
     EXPECT_EQ(got, want) << what;
+}
+
+// A row whose arrangement, call and effects work on one fresh scene of its area.
+template <class Scene>
+struct SceneRow {
+    const char* name;
+    void (*arrange)(Scene&);
+    Outcome (*call)(Scene&);
+    Outcome windows;
+    void (*effect)(Scene&) = nullptr;
+    WineDiffers wine{};
+    void (*effectUnderWine)(Scene&) = nullptr;  // where Wine's effect differs from Windows'
+};
+
+// Failures name the row, not its bytes.
+template <class Scene>
+void PrintTo(const SceneRow<Scene>& row, std::ostream* out) {
+    *out << row.name;
+}
+
+// Arranges a fresh scene, makes the call, and checks its outcome and effect for this build.
+template <class Scene>
+void RunSceneRow(const SceneRow<Scene>& row) {
+    Scene scene;
+    ASSERT_NO_FATAL_FAILURE(row.arrange(scene));
+    ExpectOutcome(row.call(scene), Expected(row.windows, row.wine));
+    auto* effect = (kRealPlatform && row.effectUnderWine) ? row.effectUnderWine : row.effect;
+    if (effect) effect(scene);
 }
 
 }  // namespace contract

@@ -52,14 +52,7 @@ struct Scene {
     }
 };
 
-struct Row {
-    const char* name;
-    void (*arrange)(Scene&);
-    Outcome (*call)(Scene&);
-    Outcome windows;
-    void (*effect)(Scene&) = nullptr;
-    WineDiffers wine{};
-};
+using Row = SceneRow<Scene>;
 
 // The status as the service reported it: its own process, and the controls it takes.
 void Reported(Scene& s, os::Dword state) {
@@ -181,18 +174,9 @@ const Row kRows[] = {
      .windows = Returns(1)},
 };
 
-// Failures name the row, not its bytes.
-void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
-
 class ContractServiceClient : public ::testing::TestWithParam<Row> {};
 
-TEST_P(ContractServiceClient, Call) {
-    const Row& row = GetParam();
-    Scene scene;
-    ASSERT_NO_FATAL_FAILURE(row.arrange(scene));
-    ExpectOutcome(row.call(scene), Expected(row.windows, row.wine));
-    if (row.effect) row.effect(scene);
-}
+TEST_P(ContractServiceClient, Call) { RunSceneRow(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ContractServiceClient, ::testing::ValuesIn(kRows),
                          [](const auto& info) { return std::string(info.param.name); });
