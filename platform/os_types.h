@@ -56,16 +56,19 @@ inline constexpr Dword kErrorNetNameDeleted = 64;
 inline constexpr Dword kErrorFileExists = 80;
 inline constexpr Dword kErrorInvalidParameter = 87;
 inline constexpr Dword kErrorInsufficientBuffer = 122;
+inline constexpr Dword kErrorModNotFound = 126;
 inline constexpr Dword kErrorInvalidName = 123;
 inline constexpr Dword kErrorAlreadyExists = 183;
 inline constexpr Dword kErrorFilenameExcedRange = 206;
 inline constexpr Dword kErrorMoreData = 234;
 inline constexpr Dword kErrorInvalidAddress = 487;
 inline constexpr Dword kErrorServiceAlreadyRunning = 1056;
+inline constexpr Dword kErrorServiceDisabled = 1058;
 inline constexpr Dword kErrorServiceDoesNotExist = 1060;
 inline constexpr Dword kErrorServiceCannotAcceptCtrl = 1061;
 inline constexpr Dword kErrorServiceNotActive = 1062;
 inline constexpr Dword kErrorFailedServiceControllerConnect = 1063;
+inline constexpr Dword kErrorResourceNameNotFound = 1814;
 
 // Registry
 inline constexpr Dword kRegSz = 1;

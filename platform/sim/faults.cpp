@@ -8,16 +8,13 @@ namespace {
 // Win32 error codes that only fault injection gives.
 constexpr os::Dword kNotEnoughMemory = 8;
 constexpr os::Dword kDiskFull = 112;
-constexpr os::Dword kModNotFound = 126;
 constexpr os::Dword kDependentServicesRunning = 1051;
 constexpr os::Dword kServiceRequestTimeout = 1053;
-constexpr os::Dword kServiceDisabled = 1058;
 constexpr os::Dword kServiceLogonFailed = 1069;
 constexpr os::Dword kServiceNotInExe = 1083;
 constexpr os::Dword kShutdownInProgress = 1115;
 constexpr os::Dword kNoMoreUserHandles = 1158;
 constexpr os::Dword kNoSystemResources = 1450;
-constexpr os::Dword kResourceNameNotFound = 1814;
 
 struct Entry {
     Call call;
@@ -49,12 +46,12 @@ const std::vector<Entry>& Table() {
          {kErrorServiceCannotAcceptCtrl, kErrorServiceNotActive, kDependentServicesRunning, kServiceRequestTimeout,
           kShutdownInProgress}},
         {Call::StartServiceW, "StartServiceW",
-         {kErrorServiceAlreadyRunning, kServiceDisabled, kServiceRequestTimeout, kServiceLogonFailed,
+         {kErrorServiceAlreadyRunning, kErrorServiceDisabled, kServiceRequestTimeout, kServiceLogonFailed,
           kErrorPathNotFound}},
         {Call::CreateProcessW, "CreateProcessW", {kErrorFileNotFound, kErrorAccessDenied}},
         {Call::WaitForSingleObject, "WaitForSingleObject", {kErrorInvalidHandle}},
         {Call::TerminateProcess, "TerminateProcess", {kErrorAccessDenied}},
-        {Call::GetModuleFileNameW, "GetModuleFileNameW", {kModNotFound}},
+        {Call::GetModuleFileNameW, "GetModuleFileNameW", {kErrorModNotFound}},
         {Call::GetCurrentDirectoryW, "GetCurrentDirectoryW", {kErrorFileNotFound}},
         {Call::CreateEventW, "CreateEventW", {kNoSystemResources}},
         {Call::OpenEventW, "OpenEventW", {kErrorFileNotFound, kErrorAccessDenied}},
@@ -71,7 +68,7 @@ const std::vector<Entry>& Table() {
         {Call::GetFileAttributesW, "GetFileAttributesW", {kErrorAccessDenied}},
         {Call::SetFileAttributesW, "SetFileAttributesW", {kErrorAccessDenied}},
         {Call::GetUserObjectInformationW, "GetUserObjectInformationW", {kErrorAccessDenied}},
-        {Call::LoadIconW, "LoadIconW", {kResourceNameNotFound}},
+        {Call::LoadIconW, "LoadIconW", {kErrorResourceNameNotFound}},
         {Call::DialogBoxParamW, "DialogBoxParamW", {kNoMoreUserHandles, kNotEnoughMemory}},
         {Call::SetTimer, "SetTimer", {kNotEnoughMemory}},  // the documentation names no code
         {Call::MessageBoxW, "MessageBoxW", {kNotEnoughMemory}},

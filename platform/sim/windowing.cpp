@@ -10,10 +10,8 @@ namespace sim {
 namespace {
 
 constexpr os::Uint kWmClose = 0x0010;
-constexpr os::Dword kErrorModNotFound = 126;
 constexpr os::Dword kErrorInvalidWindowHandle = 1400;
 constexpr os::Dword kErrorControlIdNotFound = 1421;
-constexpr os::Dword kErrorResourceNameNotFound = 1814;
 constexpr os::Dword kErrorResourceTypeNotFound = 1813;
 
 os::Instance ModuleInstance() { return reinterpret_cast<os::Instance>(static_cast<os::UintPtr>(0x140000000u)); }
@@ -111,7 +109,7 @@ Bool GetUserObjectInformationW(WinSta object, int index, void* info, Dword lengt
 
 Instance GetModuleHandleW(const Char* moduleName) {
     if (moduleName) {  // only the program itself is loaded
-        sim::SetLastError(sim::kErrorModNotFound);
+        sim::SetLastError(os::kErrorModNotFound);
         return nullptr;
     }
     return sim::ModuleInstance();
@@ -165,7 +163,7 @@ IntPtr DialogBoxParamW(Instance instance, const Char* templateName, Hwnd parent,
         }
         const sim::DialogTemplate* source = sim::FindTemplate(w.desktop.dialogTemplates, templateName);
         if (instance != sim::ModuleInstance() || !source || !proc) {
-            sim::SetLastError(sim::kErrorResourceNameNotFound);
+            sim::SetLastError(os::kErrorResourceNameNotFound);
             return -1;
         }
         if (w.desktop.open) {  // one modal dialog at a time is all the programs use

@@ -204,7 +204,6 @@ TEST_F(Sequence, RestartWithoutAServiceToStartIsSilentAndTheDialogStillEnds) {
 
 // The exit code after the restart: 0 only for a complete copy and a start that
 // succeeded; a failed start after a complete copy is 4; an incomplete copy stays 2.
-constexpr os::Dword kServiceDisabled = 1058;  // ERROR_SERVICE_DISABLED
 
 struct RestartCase {
     const char* name;
@@ -248,13 +247,13 @@ INSTANTIATE_TEST_SUITE_P(
         RestartCase{.name = "service_started", .unattended = true, .partial = false, .serviceInstalled = true,
                     .exitCode = 0},
         RestartCase{.name = "service_start_refused", .unattended = true, .partial = false, .serviceInstalled = true,
-                    .startError = kServiceDisabled, .exitCode = 4},
+                    .startError = os::kErrorServiceDisabled, .exitCode = 4},
         RestartCase{.name = "no_rights_to_the_manager", .unattended = true, .partial = false,
                     .serviceInstalled = true, .denyManager = true, .exitCode = 4},
         RestartCase{.name = "partial_then_service_started", .unattended = true, .partial = true,
                     .serviceInstalled = true, .exitCode = 2},
         RestartCase{.name = "partial_then_service_start_refused", .unattended = true, .partial = true,
-                    .serviceInstalled = true, .startError = kServiceDisabled, .exitCode = 2}),
+                    .serviceInstalled = true, .startError = os::kErrorServiceDisabled, .exitCode = 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
