@@ -15,8 +15,9 @@
 # file (/usr/share/doc/PACKAGE/copyright) in full in the notices; packages
 # whose copyright files are one file share one copy.
 
+# shellcheck shell=bash disable=SC2034  # the names set here are the sourcing scripts'
 notices_file=THIRD-PARTY-NOTICES.txt
-notices_rule=========================================================================
+notices_rule="========================================================================"
 
 # linked_files ROOT MAP: "FILE<TAB>linked in|import library" for each toolchain
 # file the link took anything from, FILE as the linker named it.
@@ -107,7 +108,7 @@ write_notices() {
     local packages package copyright
     packages=$(cut -f3 <<<"$table" | LC_ALL=C sort -u)
     # Packages grouped by the copyright file they share, in package order.
-    declare -A group_of=() members=()
+    declare -A members=()
     local groups=()
     for package in $packages; do
         copyright=$(realpath -e "/usr/share/doc/$package/copyright" 2>/dev/null) ||
@@ -183,7 +184,7 @@ check_notices() {
             echo "$package's section does not name $file as \"$kind\" for $programs"
             problems=1
         fi
-        [ "$kind" = "linked in" ] && [ -z "${told[$package]:-}" ] || continue
+        if [ "$kind" != "linked in" ] || [ -n "${told[$package]:-}" ]; then continue; fi
         local copyright
         copyright=$(realpath -e "/usr/share/doc/$package/copyright" 2>/dev/null)
         if [ -z "$start" ] || [ -z "$copyright" ] ||
