@@ -61,9 +61,9 @@ rmdir "$stage"
 
 echo "release: made $dist ($([ "$signing" -eq 1 ] && echo "signed" || echo "unsigned: no TV_SIGN_PKCS12 given"))"
 for program in "${shipped_programs[@]}"; do
-    printf '  %-20s version %-9s sha256 %s\n' "$program" "$(file_version "$dist/$program")" \
+    printf '  %-24s version %-9s sha256 %s\n' "$program" "$(file_version "$dist/$program")" \
         "$(sha256sum "$dist/$program" | cut -d' ' -f1)"
 done
-printf '  %-20s %s bytes, the notices of: %s\n' "$notices_file" "$(wc -c <"$dist/$notices_file")" \
+printf '  %-24s %s bytes, the notices of: %s\n' "$notices_file" "$(wc -c <"$dist/$notices_file")" \
     "$(sed -n 's/^Package: \([^ ]*\) .*/\1/p' "$dist/$notices_file" | paste -sd' ')"
-echo "  SHA256SUMS           (check with: cd dist && sha256sum -c SHA256SUMS)"
+echo "  SHA256SUMS               (check with: cd dist && sha256sum -c SHA256SUMS)"
