@@ -7,8 +7,12 @@
 #
 # - A wrong password stops release.sh before anything is built, with no dist/.
 # - With a throw-away key (tests/windows/release/make_test_signer.sh) it signs:
-#   dist/ holds the two programs and SHA256SUMS only, `sha256sum -c` passes and
-#   both signatures verify against the throw-away authority.
+#   dist/ holds the two programs, THIRD-PARTY-NOTICES.txt and SHA256SUMS only,
+#   `sha256sum -c` passes and both signatures verify against the throw-away
+#   authority.
+# - Every static library the links used (read from the release build's linker
+#   maps) is named under its package in THIRD-PARTY-NOTICES.txt, with that
+#   package's copyright file; notices lacking a package or a line are refused.
 # - Byte-identical rebuilds: release.sh's unsigned programs equal BIN_DIR's
 #   byte for byte (else the file and its first differing offset are named), and
 #   so do the signed ones once their signature is removed.
@@ -19,6 +23,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$(realpath "$1")
 # shellcheck source=release/programs.sh
 . "$root/scripts/release/programs.sh"
+# shellcheck source=release/notices.sh
+. "$root/scripts/release/notices.sh"
 
 scratch=$(mktemp -d /tmp/tv-release-check.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
@@ -57,7 +63,7 @@ if [ "$status" -ne 0 ]; then
     exit 1
 fi
 sed -n '/^release: made/,$p' "$scratch/release.log" | grep -v '^\[' | sed 's/^/    /'
-expected=$(printf '%s\n' "${shipped_programs[@]}" SHA256SUMS | sort)
+expected=$(printf '%s\n' "${shipped_programs[@]}" "$notices_file" SHA256SUMS | sort)
 if [ "$(ls -A "$src/dist" | sort)" = "$expected" ]; then ok "dist/ holds $(echo $expected)"
 else bad "dist/ holds: $(ls -A "$src/dist" | tr '\n' ' ')"; fi
 if (cd "$src/dist" && sha256sum --quiet -c SHA256SUMS); then ok "sha256sum -c SHA256SUMS"
@@ -69,6 +75,26 @@ for program in "${shipped_programs[@]}"; do
         ok "dist/$program: the signature verifies against the throw-away authority"
     else
         bad "dist/$program: the signature does not verify:"; sed 's/^/    /' "$scratch/verify.log"
+    fi
+done
+
+# The notices against what the linker took.
+if problems=$(check_notices "$src" "$src/build/release/bin" "$src/dist/$notices_file"); then
+    ok "every static library the link used has its package's notice in $notices_file ($(grep -c '^    linked in:' "$src/dist/$notices_file") linked in, $(grep -c '^    import library:' "$src/dist/$notices_file") import libraries; packages $(sed -n 's/^Package: //p' "$src/dist/$notices_file" | paste -sd, | sed 's/,/, /g'))"
+else
+    bad "$notices_file does not cover what the link used:"; sed 's/^/    /' <<<"$problems"
+fi
+# The same check refuses notices lacking a package's section, or a line of a
+# copyright file (here the last one's last line).
+first_package=$(sed -n 's/^Package: \([^ ]*\) .*/\1/p' "$src/dist/$notices_file" | head -1)
+awk -v p="Package: $first_package " 'index($0, p) == 1 { skip = 1; next } skip && /^    / { next } { skip = 0; print }' \
+    "$src/dist/$notices_file" >"$scratch/lacking-package.txt"
+head -n -1 "$src/dist/$notices_file" >"$scratch/lacking-line.txt"
+for tampered in lacking-package lacking-line; do
+    if problems=$(check_notices "$src" "$src/build/release/bin" "$scratch/$tampered.txt"); then
+        bad "the notices check passes $tampered.txt, a copy of $notices_file $(tr - ' ' <<<"$tampered")"
+    else
+        ok "the notices check refuses $tampered.txt: $(head -1 <<<"$problems")"
     fi
 done
 
@@ -98,4 +124,9 @@ for program in "${shipped_programs[@]}"; do
     compare "rebuild: dist/$program without its signature" "$bin/$program" "$scratch/unsigned.exe"
     rm -f "$scratch/unsigned.exe"
 done
+# The notices written again, later, from the maps in another folder.
+mkdir "$scratch/maps"
+cp "$src/build/release/bin/"*.map "$scratch/maps/"
+write_notices "$src" "$scratch/maps" "$scratch/$notices_file" || bad "could not write $notices_file again"
+compare "rebuild: $notices_file" "$src/dist/$notices_file" "$scratch/$notices_file"
 exit "$failed"

@@ -18,3 +18,8 @@ add_test(NAME release.signing
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/release/signing_test.sh
           $<TARGET_FILE_DIR:updater> ${CMAKE_CURRENT_BINARY_DIR}/release-signing)
 set_tests_properties(release.signing PROPERTIES TIMEOUT 600)
+
+# How the release's third-party notices read a linker map: the toolchain files
+# a link took and which are only import libraries (a host script, no Wine).
+add_test(NAME release.notices
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/release/notices_test.sh)
