@@ -70,7 +70,7 @@ finish_release_check() {
     checks=$(grep -c '^release check: ok:' "$release_check_log")
     problems=$(grep -c '^release check: FAILED:' "$release_check_log")
     if [ "$status" -eq 0 ]; then
-        outcome[release]="$checks checks ok: rebuilt programs identical, release signed and verified"
+        outcome[release]="$checks checks ok: rebuilt programs identical, release signed and verified, notices cover what was linked"
     else
         outcome[release]="$checks checks ok, $problems failed (exit $status)"
         failed=1
