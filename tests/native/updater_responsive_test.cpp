@@ -36,7 +36,7 @@ TEST_P(LongCopy, LeavesTheDialogHungOnlyWhereOneCallTakesLongerThanFiveSeconds) 
     for (int i = 0; i < c.moreFiles; ++i) world().files.AddFile(kPackage + u"file" + sim::Widen(std::to_string(i)), "new");
     if (c.appLocked) world().files.LockFile(kAppFolder + u"TarnVosk.exe");
     world().files.copyTime = c.copyTime;
-    world().desktop.messageBoxDelay = 3000;
+    world().desktop.messageBoxDelay = 8000;  // a message box waits for input: never hung
     HungWatch watch;
 
     RunUpdater();
