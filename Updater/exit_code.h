@@ -6,10 +6,13 @@ namespace updater {
 
 enum class ExitCode : int {
     Updated = 0,          // every file copied and the start call succeeded
-    Refused = 1,          // a pre-flight check refused the update; nothing was stopped or changed
     CopyIncomplete = 2,   // the copy ran and some files (or folder listings) failed, whatever followed
     EndedEarly = 3,       // Cancel, Esc, Enter or the close box before the copy, or before the restart
     RestartFailed = 4,    // every file copied, but the application could not be started again
+    // A pre-flight check refused the update; nothing was stopped or changed. Not 1: that
+    // is what a process ended from outside gets (the task manager's End task, taskkill /f),
+    // which may have stopped the service and left the copy half done.
+    Refused = 5,
 };
 
 }  // namespace updater

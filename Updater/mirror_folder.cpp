@@ -72,6 +72,16 @@ bool ClearBlockingAttributes(const os::String& destPath) {
     return os::SetFileAttributesW(destPath.c_str(), kept ? kept : os::kFileAttributeNormal) != os::kFalse;
 }
 
+// Windows takes a window for hung, ghosts it "(Not Responding)" and offers to end the
+// program, once its thread has neither waited for input nor looked at its queue for
+// 5 seconds; an updater ended mid-copy leaves the service stopped and the installation
+// half new. A look that takes nothing out keeps the dialog alive: queued input (a
+// Cancel) still waits for the dialog's loop, after this step.
+void LookAtTheQueue() {
+    os::Msg msg;
+    os::PeekMessageW(&msg, nullptr, 0, 0, os::kPmNoRemove);  // what is waiting does not matter
+}
+
 bool Copy(const os::String& sourcePath, const os::String& destPath, os::Dword& error) {
     if (os::CopyFileW(sourcePath.c_str(), destPath.c_str(), os::kFalse)) return true;
     error = os::GetLastError();
@@ -80,6 +90,7 @@ bool Copy(const os::String& sourcePath, const os::String& destPath, os::Dword& e
 
 void CopyWithRetries(Tally& tally, const os::String& sourcePath, const os::String& destPath) {
     tally.Tried();
+    LookAtTheQueue();  // once a file: the copies of a whole package take minutes
     os::Dword error = 0;
     for (int attempt = 0; attempt < kCopyAttempts; ++attempt) {
         // The attributes are looked at only once a copy was refused, so that the usual
@@ -90,6 +101,7 @@ void CopyWithRetries(Tally& tally, const os::String& sourcePath, const os::Strin
             tally.Copied();
             return;
         }
+        LookAtTheQueue();  // and before each pause: 40 of them are 40 seconds
         os::Sleep(kCopyRetryPauseMs);  // after the last failure too
     }
     tally.Failed(destPath, error);

@@ -38,8 +38,10 @@ using ReportMirrorFailure = std::function<void(const MirrorFailure&)>;
 // source: "" for the working folder, else a sub-folder ending with a backslash;
 // dest: the matching installation folder, ending with a backslash. Creates missing
 // sub-folders, overwrites, never deletes; skips the updater and the runtime
-// libraries; gives a locked file 40 one-second attempts. A folder that cannot be
-// listed in full counts as one entry tried and not copied. Failures go to report,
-// unless the run is unattended, where nobody could be told.
+// libraries; gives a locked file 40 one-second attempts, looking at the thread's
+// message queue before each file and each pause, so that Windows does not take the
+// dialog that runs it for hung. A folder that cannot be listed in full counts as one
+// entry tried and not copied. Failures go to report, unless the run is unattended,
+// where nobody could be told.
 updater::MirrorResult MirrorFolder(const os::String& source, const os::String& dest, bool unattended,
                                    const updater::ReportMirrorFailure& report);

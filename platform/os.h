@@ -92,4 +92,9 @@ UintPtr SetTimer(Hwnd window, UintPtr id, Uint milliseconds);
 Bool KillTimer(Hwnd window, UintPtr id);
 int MessageBoxW(Hwnd owner, const Char* text, const Char* caption, Uint type);
 
+// The thread's message queue, and whether the system takes a window for hung: one
+// whose thread has neither waited for input nor looked at its queue for 5 seconds.
+Bool PeekMessageW(Msg* msg, Hwnd window, Uint filterMin, Uint filterMax, Uint removeFlags);
+Bool IsHungAppWindow(Hwnd window);
+
 }  // namespace os

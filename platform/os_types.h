@@ -216,6 +216,21 @@ struct UserObjectFlags {
 
 using DlgProc = IntPtr (*)(Hwnd window, Uint message, WParam wParam, LParam lParam);
 
+// The message queue: a look at it without taking anything out (PeekMessageW with
+// PM_NOREMOVE), which also tells the system the thread still attends to its windows.
+inline constexpr Uint kPmNoRemove = 0x0000;
+
+// Same layout as the platform's MSG: 48 bytes in a 64-bit build.
+struct Msg {
+    Hwnd hwnd;
+    Uint message;
+    WParam wParam;
+    LParam lParam;
+    Dword time;
+    Long ptX, ptY;
+    Dword privateData;
+};
+
 // Same layout as the platform's SRWLOCK: one pointer, all zero when unlocked.
 struct SrwLock {
     void* ptr = nullptr;

@@ -28,7 +28,8 @@ struct Entry {
 // handle table shows already); GetProcessWindowStation, GetModuleHandleW(null),
 // GetDlgItem, SetWindowTextW and SendMessageW(WM_SETICON) on the program's own station,
 // module and dialog; GetFullPathNameW and CompareStringOrdinal (arithmetic on the caller's
-// own text and current folder, failing only on malformed input).
+// own text and current folder, failing only on malformed input); PeekMessageW and
+// IsHungAppWindow (a look at the thread's own queue, and a question with no failure).
 const std::vector<Entry>& Table() {
     using namespace os;
     static const std::vector<Entry> table = {

@@ -377,6 +377,10 @@ Bool CopyFileW(const Char* existingFile, const Char* newFile, Bool failIfExists)
     target->content = source->content;
     target->attributes = source->attributes;  // the copy takes the source's attributes
     finish(kErrorSuccess);
+    if (w.files.copyTime) {
+        const sim::Millis until = w.clock.Now() + w.files.copyTime;
+        w.clock.WaitUntil(lock, until, [] { return false; });
+    }
     if (endProcess == When::After) throw sim::ProcessEnded{};
     return kTrue;
 }

@@ -73,6 +73,9 @@ struct ProcessEndAtCopy {
 class FileSystem {
 public:
     std::optional<ProcessEndAtCopy> endProcessAtCopy;  // test-only, see above
+    // Test-only, no Windows counterpart: the simulated time a CopyFileW that copies takes
+    // (the data is in place at its start; the call returns this much later).
+    Millis copyTime = 0;
 
     FileSystem();
 

@@ -153,8 +153,6 @@ LResult SendMessageW(Hwnd window, Uint message, WParam wParam, LParam lParam) {
 IntPtr DialogBoxParamW(Instance instance, const Char* templateName, Hwnd parent, DlgProc proc, LParam initParam) {
     auto& w = sim::world();
     auto dialog = std::make_shared<sim::Dialog>();
-    std::vector<sim::ScriptedAction> actions;
-    Hwnd focus = nullptr;  // the first control with a tab stop
     {
         auto lock = sim::Lock();
         if (const auto error = w.faults.Next(sim::Call::DialogBoxParamW)) {
@@ -181,12 +179,13 @@ IntPtr DialogBoxParamW(Instance instance, const Char* templateName, Hwnd parent,
             const Hwnd window = sim::WindowValue(number, ++slot);
             dialog->controls[control.id] = window;
             dialog->texts[control.id] = control.text;
-            if (control.tabStop && !focus) focus = window;
+            if (control.tabStop && !dialog->focus) dialog->focus = window;
         }
         w.desktop.dialogs.push_back(dialog);
         w.desktop.open = dialog;
-        actions = w.desktop.actions;
-        std::stable_sort(actions.begin(), actions.end(),
+        w.desktop.LookedAtQueue(w.clock.Now());  // a new window is not hung
+        dialog->input = w.desktop.actions;
+        std::stable_sort(dialog->input.begin(), dialog->input.end(),
                          [](const auto& a, const auto& b) { return a.at < b.at; });
     }
 
@@ -203,8 +202,9 @@ IntPtr DialogBoxParamW(Instance instance, const Char* templateName, Hwnd parent,
         return result;
     };
 
-    deliver(kWmInitDialog, reinterpret_cast<WParam>(focus), initParam);
-    std::size_t nextAction = 0;
+    deliver(kWmInitDialog, reinterpret_cast<WParam>(dialog->focus), initParam);
+    const auto& actions = dialog->input;
+    std::size_t& nextAction = dialog->nextInput;
     for (;;) {
         sim::UserAction action{};
         UintPtr timerId = 0;
@@ -228,7 +228,12 @@ IntPtr DialogBoxParamW(Instance instance, const Char* templateName, Hwnd parent,
             // Input is taken before timer ticks, as the platform's queue does.
             isAction = actionAt <= timerAt;
             const sim::Millis at = isAction ? actionAt : timerAt;
-            if (at > now) w.clock.WaitUntil(lock, at, [] { return false; });
+            // The modal loop waits for input, then takes the message.
+            if (at > now) {
+                w.desktop.waitingForInput = true;
+                w.clock.WaitUntil(lock, at, [] { return false; });
+            }
+            w.desktop.LookedAtQueue(w.clock.Now());
             if (isAction) {
                 action = actions[nextAction++].action;
             } else {
@@ -346,10 +351,13 @@ int MessageBoxW(Hwnd owner, const Char* text, const Char* caption, Uint type) {
     if (w.desktop.open)
         for (const auto& [id, timer] : w.desktop.open->timers) box.timersPending.push_back(id);
     w.desktop.messageBoxes.push_back(std::move(box));
+    // The box's own modal loop waits for input until the user presses OK, and takes that click.
     if (w.desktop.messageBoxDelay) {
         const sim::Millis until = w.clock.Now() + w.desktop.messageBoxDelay;
+        w.desktop.waitingForInput = true;
         w.clock.WaitUntil(lock, until, [] { return false; });
     }
+    w.desktop.LookedAtQueue(w.clock.Now());
     return kIdOk;
 }
 

@@ -92,6 +92,12 @@ struct Dialog {
     Outcome outcome = Outcome::Running;
     Millis closedAt = 0;
 
+    // Scripted input not yet taken from the queue, in time order; and the control that
+    // has the focus (the first with a tab stop), where keys go.
+    std::vector<ScriptedAction> input;
+    std::size_t nextInput = 0;
+    os::Hwnd focus = nullptr;
+
     std::vector<DialogMessage> delivered;
     std::vector<TextChange> textChanges;
     std::vector<SentMessage> sent;
@@ -137,6 +143,20 @@ public:
     std::vector<os::String> MessageTexts() const;
     std::vector<StationQuery> stationQueries;
     std::vector<unsigned> iconsLoaded;
+
+    // The dialog thread's attention to its queue, as the system judges a window hung:
+    // when it last took or looked at a message (or its window was made), and whether it
+    // waits for input now (its modal loop, a message box).
+    Millis lastQueueLook = 0;
+    bool waitingForInput = false;
+    // The system's 5-second rule: a window whose thread has neither waited for input nor
+    // looked at its queue for longer than that is hung (false for no window of ours).
+    static constexpr Millis kHungAfter = 5000;
+    bool IsHung(os::Hwnd window, Millis now) const;
+    void LookedAtQueue(Millis now) {
+        lastQueueLook = now;
+        waitingForInput = false;
+    }
 
     // Used by the os:: functions.
     std::shared_ptr<Dialog> open;  // the dialog whose modal loop runs

@@ -1,4 +1,6 @@
 // Windows, dialogs, timers and message boxes.
+#include <cstddef>
+
 #include "platform/os.h"
 #include "platform/win32/native.h"
 
@@ -69,5 +71,26 @@ Bool KillTimer(Hwnd window, UintPtr id) { return ::KillTimer(Native(window), id)
 int MessageBoxW(Hwnd owner, const Char* text, const Char* caption, Uint type) {
     return ::MessageBoxW(Native(owner), win32::W(text), win32::W(caption), type);
 }
+
+}  // namespace os
+
+// The message queue and the system's view of a hung window.
+namespace os {
+
+static_assert(sizeof(Msg) == sizeof(MSG));
+static_assert(offsetof(Msg, hwnd) == offsetof(MSG, hwnd));
+static_assert(offsetof(Msg, message) == offsetof(MSG, message));
+static_assert(offsetof(Msg, wParam) == offsetof(MSG, wParam));
+static_assert(offsetof(Msg, lParam) == offsetof(MSG, lParam));
+static_assert(offsetof(Msg, time) == offsetof(MSG, time));
+static_assert(offsetof(Msg, ptX) == offsetof(MSG, pt));
+static_assert(kPmNoRemove == PM_NOREMOVE);
+
+Bool PeekMessageW(Msg* msg, Hwnd window, Uint filterMin, Uint filterMax, Uint removeFlags) {
+    return ::PeekMessageW(reinterpret_cast<MSG*>(msg), reinterpret_cast<HWND>(window), filterMin, filterMax,
+                          removeFlags);
+}
+
+Bool IsHungAppWindow(Hwnd window) { return ::IsHungAppWindow(reinterpret_cast<HWND>(window)); }
 
 }  // namespace os

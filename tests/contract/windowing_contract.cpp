@@ -198,6 +198,66 @@ const Row kRows[] = {
      .call = [](Arrange&, std::string&) { return Answer(os::EndDialog(nullptr, 0) != 0); },
      .windows = {0, 1400, true}},  // ERROR_INVALID_WINDOW_HANDLE
 
+    // PeekMessageW with PM_NOREMOVE and IsHungAppWindow, as the mirror keeps the dialog
+    // from being taken for hung: a look takes nothing out of the queue, and a thread that
+    // has neither waited for input nor looked for more than 5 seconds is hung.
+    {.name = "peek_finds_no_tick_before_one_is_due",
+     .call = [](Arrange& a, std::string& r) {
+         return InDialog(a, r, [](os::Hwnd d, os::LParam, const Arrange&, std::string&) {
+             os::Msg msg{};
+             return Value(os::PeekMessageW(&msg, d, os::kWmTimer, os::kWmTimer, os::kPmNoRemove));
+         });
+     },
+     .windows = Value(0), .returned = "; ended 7"},
+    {.name = "peek_leaves_a_due_tick_in_the_queue",
+     .call = [](Arrange& a, std::string& r) {
+         return InDialog(
+             a, r,
+             [](os::Hwnd d, os::LParam, const Arrange&, std::string& r) {
+                 os::SetTimer(d, kTimerId, 10);
+                 os::Sleep(100);
+                 os::Msg first{}, second{};
+                 const os::Bool found = os::PeekMessageW(&first, nullptr, 0, 0, os::kPmNoRemove);
+                 os::PeekMessageW(&second, d, os::kWmTimer, os::kWmTimer, os::kPmNoRemove);
+                 r = "peeked " + std::to_string(first.message == os::kWmTimer ? first.wParam : 0) + " then " +
+                     std::to_string(second.message == os::kWmTimer ? second.wParam : 0);
+                 return Value(found);
+             },
+             [](os::Hwnd d, os::WParam timer, const Arrange&, std::string& r) {
+                 r += ", delivered " + std::to_string(timer);
+                 return Answer(os::KillTimer(d, timer) != 0);
+             });
+     },
+     .windows = kSucceeds, .returned = "peeked 5 then 5, delivered 5; ended 7"},
+    {.name = "dialog_not_hung_while_its_thread_attends_to_it",
+     .call = [](Arrange& a, std::string& r) {
+         return InDialog(a, r, [](os::Hwnd d, os::LParam, const Arrange&, std::string&) {
+             return Value(os::IsHungAppWindow(d));
+         });
+     },
+     .windows = Value(0), .returned = "; ended 7"},
+    {.name = "dialog_hung_after_five_seconds_without_a_look_and_not_after_a_peek",
+     .call = [](Arrange& a, std::string& r) {
+         return InDialog(
+             a, r, [](os::Hwnd d, os::LParam, const Arrange&, std::string&) {
+                 return Value(static_cast<long long>(os::SetTimer(d, kTimerId, 10)));
+             },
+             [](os::Hwnd d, os::WParam timer, const Arrange&, std::string& r) {
+                 os::KillTimer(d, timer);
+                 os::Sleep(5500);  // the tick was the last message taken
+                 const os::Bool hung = os::IsHungAppWindow(d);
+                 os::Msg msg{};
+                 os::PeekMessageW(&msg, nullptr, 0, 0, os::kPmNoRemove);
+                 r = std::string(hung ? "hung" : "not hung") + ", after a peek " +
+                     (os::IsHungAppWindow(d) ? "hung" : "not hung");
+                 return kSucceeds;
+             });
+     },
+     .windows = kSucceeds, .returned = "hung, after a peek not hung; ended 7"},
+    {.name = "no_window_is_not_hung",
+     .call = [](Arrange&, std::string&) { return Value(os::IsHungAppWindow(nullptr)); },
+     .windows = Value(0)},
+
     // MessageBoxW, as the updater reports: OK only, the exclamation icon, its program's name.
     {.name = "message_box_answered_with_ok", .answersMessageBox = true,
      .call = [](Arrange& a, std::string& r) {

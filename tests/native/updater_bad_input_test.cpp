@@ -51,7 +51,7 @@ struct BadInputCase {
     std::uint32_t tried = 0, copied = 0;
     // The installation's entries that the update adds or overwrites, as Tree shows them.
     std::vector<os::String> changes = {};
-    int exitCode;  // 0 complete, 1 refused, 2 incomplete
+    int exitCode;  // 0 complete, 5 refused, 2 incomplete
 };
 void PrintTo(const BadInputCase& c, std::ostream* out) { *out << c.name; }
 
@@ -62,14 +62,14 @@ std::vector<BadInputCase> Cases() {
          .appPath = sim::RegValue{os::kRegDword, {0x43, 0, 0x3A, 0}},
          .statuses = kRefused,
          .messages = {kNoPath},
-         .exitCode = 1},
+         .exitCode = 5},
         {.name = "app_path_unexpanded",
          .appPath = sim::RegValue{os::kRegExpandSz, sim::BytesWithNul(u"%ProgramFiles%\\TV")},
          .statuses = kRefused,
          .messages = {kNoPath},
-         .exitCode = 1},
+         .exitCode = 5},
         {.name = "app_path_empty", .appPath = Sz(u""), .statuses = kRefused, .messages = {kNoPath},
-         .exitCode = 1},
+         .exitCode = 5},
         {.name = "app_path_without_nul",
          .appPath = SzWithoutNul(u"C:\\Apps\\Cam"),
          .statuses = kComplete,
@@ -94,17 +94,17 @@ std::vector<BadInputCase> Cases() {
          .exitCode = 2},
         {.name = "app_path_of_260_characters", .appPath = Sz(k260), .installFolder = k260 + u"\\",
          .statuses = kRefused, .messages = {kNoPath},
-         .exitCode = 1},
+         .exitCode = 5},
         // Read in full, but the folder lies past the path limit: out of reach, as if not there.
         {.name = "app_path_of_260_characters_without_nul",
          .appPath = SzWithoutNul(k260),
          .installFolder = k260 + u"\\",
          .statuses = kRefused,
          .messages = {kNoPath},
-         .exitCode = 1},
+         .exitCode = 5},
         {.name = "app_path_of_261_characters", .appPath = Sz(k261), .installFolder = k261 + u"\\",
          .statuses = kRefused, .messages = {kNoPath},
-         .exitCode = 1},
+         .exitCode = 5},
         {.name = "non_ascii_names",
          .packageFiles = {{u"Grüße.txt", "pkg"}, {u"日本語\\データ.bin", "pkg"}},
          .statuses = kComplete,

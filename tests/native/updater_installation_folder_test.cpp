@@ -25,7 +25,7 @@ protected:
     }
 
     void ExpectRefusedBeforeAnything(const os::String& message) {
-        EXPECT_EQ(exitCode_, 1);
+        EXPECT_EQ(exitCode_, 5);
         EXPECT_EQ(Messages(), std::vector<os::String>{message});
         EXPECT_TRUE(Statuses().empty());
         EXPECT_TRUE(Dialog().timerCalls.empty());
@@ -71,7 +71,7 @@ TEST_F(InstallationFolder, MissingFolderIsReportedBeforeTheGenerationCheck) {
 TEST_F(InstallationFolder, UnattendedRefusalShowsNothing) {
     world().registry.SetString(ids::kInstallKey, ids::kInstallPathValue, u"C:\\Package");
     StartUnattended();
-    EXPECT_EQ(RunUpdater(), 1);
+    EXPECT_EQ(RunUpdater(), 5);
     EXPECT_TRUE(Messages().empty());
     EXPECT_EQ(Dialog().outcome, sim::Dialog::Outcome::Ended);
     EXPECT_EQ(service_->state, os::kServiceRunning);

@@ -151,7 +151,7 @@ void CheckDialogAndMessages(const sim::World& w, const Facts& facts, std::vector
             broken.push_back("refused without its message");
         if (dialog->outcome != sim::Dialog::Outcome::Ended && !w.faults.InjectedInto(Call::SetTimer))
             broken.push_back("refused, and the dialog left open");
-        CheckExitCode(facts, 1, broken);
+        CheckExitCode(facts, 5, broken);
         return;
     }
     // Each copy given up on has its message; a partial update its count; neither restarts.

@@ -82,7 +82,7 @@ protected:
 
 TEST_P(Preflight, InteractiveShowsTheFirstFailure) {
     const PreflightCase& c = GetParam();
-    EXPECT_EQ(RunUpdater(), c.message ? 1 : 0);
+    EXPECT_EQ(RunUpdater(), c.message ? 5 : 0);
     if (c.message) {
         EXPECT_EQ(Messages(), std::vector<os::String>{c.message});
         ExpectNothingStoppedOrChanged();
@@ -97,7 +97,7 @@ TEST_P(Preflight, InteractiveShowsTheFirstFailure) {
 TEST_P(Preflight, UnattendedShowsNothing) {
     StartUnattended();
     // Passed, the update restarts through the service, and there is none here to start.
-    EXPECT_EQ(RunUpdater(), GetParam().message ? 1 : 4);
+    EXPECT_EQ(RunUpdater(), GetParam().message ? 5 : 4);
     EXPECT_EQ(Messages(), std::vector<os::String>{});
     if (GetParam().message) {
         ExpectNothingStoppedOrChanged();

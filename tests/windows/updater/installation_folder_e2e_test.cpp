@@ -45,7 +45,7 @@ TEST_P(InstallationRefused, BeforeTheServiceIsStopped) {
     e2e::DialogProbe probe(updater.process.id());
     const auto exitCode = updater.process.WaitForExit(kRefusalBound);
     ASSERT_TRUE(exitCode.has_value()) << "the refusal ends the updater";
-    EXPECT_EQ(*exitCode, 1u) << "refused";
+    EXPECT_EQ(*exitCode, 5u) << "refused";
 
     EXPECT_EQ(probe.MessageTexts(), Texts{c.message}) << e2e::Timeline(probe);
     // The template's own text may be seen while the message box is up; no other.

@@ -173,6 +173,47 @@ TEST(UpdaterEndToEnd, FileLockedForTheWholeRetryTimeIsReportedAndTheDialogStaysO
     EXPECT_EQ(*exitCode, 2u) << "the copy was incomplete, however the dialog was closed";
 }
 
+// Windows takes a window for hung once its thread has neither waited for input nor
+// looked at its queue for 5 seconds, and Wine's server judges by the same rule. Asked
+// once a second from outside, as the window manager keeps asking, the dialog must not
+// be hung at any time while a locked file is retried (40 attempts a second apart).
+TEST(UpdaterEndToEnd, DialogIsNeverHungWhileALockedFileIsRetried) {
+    UpdateScene scene;
+    ASSERT_EQ(scene.Prepare(), 0u);
+    auto lock = Lock(scene.Installation() + kLockedFile);
+    ASSERT_TRUE(lock) << "error " << ::GetLastError();
+
+    auto updater = scene.StartUpdater();
+    ASSERT_TRUE(updater.process) << "error " << updater.error;
+    e2e::DialogProbe probe(updater.process.id());
+    ASSERT_TRUE(probe.WaitForStatus(L"[3] Updating files...", kUpdateBound)) << e2e::Timeline(probe);
+    const auto started = std::chrono::steady_clock::now();
+    auto secondsIn = [&] {
+        return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
+    };
+    std::vector<long long> hungAt;
+    int asked = 0;
+    // Until the failure message: the retries are over then, and a message box waits for input.
+    while (probe.Messages().empty() && std::chrono::steady_clock::now() - started < kUpdateBound) {
+        const HWND dialog = probe.Dialog();
+        if (dialog) {
+            ++asked;
+            if (::IsHungAppWindow(dialog)) hungAt.push_back(secondsIn());
+        }
+        ::Sleep(1000);
+    }
+    EXPECT_EQ(hungAt, std::vector<long long>{}) << "seconds after the copy began\n" << e2e::Timeline(probe);
+    EXPECT_GE(asked, 39) << "asked through the 40 attempts";
+
+    ASSERT_TRUE(probe.WaitForMessages(2, kUpdateBound)) << e2e::Timeline(probe);
+    ASSERT_TRUE(e2e::WaitUntil([&] { return !probe.MessageBoxOpen(); }, e2e::kExitBound));
+    lock.reset();
+    EXPECT_TRUE(probe.CloseDialog());
+    const auto exitCode = updater.process.WaitForExit(e2e::kExitBound);
+    ASSERT_TRUE(exitCode.has_value()) << "Cancel ends it";
+    EXPECT_EQ(*exitCode, 2u);
+}
+
 TEST(UpdaterEndToEnd, UnattendedUpdateAsksNothingAndStartsTheServiceAgain) {
     UpdateScene scene;
     ASSERT_EQ(scene.Prepare(), 0u);
