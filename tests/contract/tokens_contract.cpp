@@ -202,7 +202,13 @@ const Row kRows[] = {
     {.name = "TokenThroughAProcessHandleWithoutQueryRightsFailsWith5",
      .arrange = [](Scene& s) { UsersProcessOpened(s, os::kSynchronize); },
      .call = [](Scene& s) { return OpenTokenOf(s, s.process.get(), os::kTokenDuplicate); },
-     .windows = Fails(0, os::kErrorAccessDenied)},
+     .windows = Fails(0, os::kErrorAccessDenied),
+     .wine = {.differs = true,
+              .underWine = Returns(1),
+              .windowsReference = "OpenProcessToken (learn.microsoft.com, processthreadsapi.h), ProcessHandle: \"The "
+                                  "process must have the PROCESS_QUERY_LIMITED_INFORMATION access permission.\" (the "
+                                  "code is not named; 5 is what a handle short of its access gives). Wine opens the "
+                                  "token through a handle with SYNCHRONIZE alone"}},
     {.name = "DuplicateGivesAPrimaryToken",
      .arrange = [](Scene& s) { UsersToken(s, os::kTokenDuplicate); },
      .call = Duplicate,

@@ -45,11 +45,14 @@ public:
     os::Dword NoSuchProcessId() const override { return 0x7FFFFFF0; }
 
     os::String Folder() const override { return FromWide(scratch_.substr(0, scratch_.size() - 1)); }
+    // Placed once: the user's running process may be this very program.
     os::String PlaceProgram() override {
+        if (!placed_.empty()) return placed_;
         standin::Config config;
         config.ignoreClose = true;
         if (e2e::PlaceStandin(scratch_) != 0 || e2e::WriteStandinConfig(scratch_, config) != 0) return {};
-        return FromWide(e2e::Quoted(scratch_ + e2e::kMainExecutable));
+        placed_ = FromWide(e2e::Quoted(scratch_ + e2e::kMainExecutable));
+        return placed_;
     }
     bool AwaitRunning(os::Dword processId) override {
         return e2e::WaitUntil(
@@ -73,6 +76,7 @@ public:
 private:
     std::wstring scratch_;  // ends with a backslash
     std::vector<HANDLE> running_;
+    os::String placed_;
 };
 
 }  // namespace
