@@ -11,7 +11,10 @@ namespace updater {
 bool StartThroughService();
 
 // Interactive: the main application on the user's desktop, from its own folder
-// (appFolder, ending with a backslash). True when CreateProcessW succeeded.
+// (appFolder, ending with a backslash). Elevated or LocalSystem, with the token of the
+// shell's user (CreateProcessWithTokenW) where there is a shell to take it from;
+// otherwise, or when that start fails, with CreateProcessW. True when the start that
+// ran last succeeded.
 bool StartAsDesktopProcess(const os::String& appFolder);
 
 }  // namespace updater

@@ -64,5 +64,9 @@ inline constexpr const os::Char* kRuntimeLibraries[] = {u"mfc140u", u"vcruntime1
 
 // Restart as a desktop process.
 inline constexpr os::Dword kRestartCreationFlags = os::kCreateDefaultErrorMode | os::kNormalPriorityClass;
+// The shell's process is opened only to reach its token; the duplicate gets the rights
+// CreateProcessWithTokenW asks of its token.
+inline constexpr os::Dword kShellProcessAccess = os::kProcessQueryLimitedInformation;
+inline constexpr os::Dword kRestartTokenAccess = os::kTokenQuery | os::kTokenDuplicate | os::kTokenAssignPrimary;
 
 }  // namespace updater

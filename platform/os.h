@@ -97,4 +97,19 @@ int MessageBoxW(Hwnd owner, const Char* text, const Char* caption, Uint type);
 Bool PeekMessageW(Msg* msg, Hwnd window, Uint filterMin, Uint filterMax, Uint removeFlags);
 Bool IsHungAppWindow(Hwnd window);
 
+// Access tokens, and the process behind the shell's desktop window: an elevated or
+// LocalSystem updater starts the main application with the signed-in user's token.
+// Token duplicates get the default security descriptor (no security attributes).
+Handle GetCurrentProcess();  // a pseudo-handle: nothing to close
+Handle OpenProcess(Dword desiredAccess, Bool inheritHandle, Dword processId);
+Bool OpenProcessToken(Handle process, Dword desiredAccess, Handle* token);
+Bool GetTokenInformation(Handle token, int informationClass, void* information, Dword length, Dword* returnLength);
+Bool DuplicateTokenEx(Handle existingToken, Dword desiredAccess, int impersonationLevel, int tokenType,
+                      Handle* newToken);
+Bool CreateProcessWithTokenW(Handle token, Dword logonFlags, const Char* applicationName, Char* commandLine,
+                             Dword creationFlags, void* environment, const Char* currentDirectory,
+                             StartupInfo* startupInfo, ProcessInformation* processInformation);
+Hwnd GetShellWindow();
+Dword GetWindowThreadProcessId(Hwnd window, Dword* processId);
+
 }  // namespace os

@@ -231,6 +231,44 @@ struct Msg {
     Dword privateData;
 };
 
+// Access tokens and the processes behind windows: who a process runs as, and the
+// signed-in user's own token taken from the shell's process.
+inline constexpr Dword kErrorPrivilegeNotHeld = 1314;
+inline constexpr Dword kErrorBadTokenType = 1349;
+inline constexpr Dword kErrorInvalidWindowHandle = 1400;
+inline constexpr Dword kSynchronize = 0x00100000;
+inline constexpr Dword kProcessQueryInformation = 0x0400;
+inline constexpr Dword kProcessQueryLimitedInformation = 0x1000;
+inline constexpr Dword kProcessAllAccess = 0x001FFFFF;
+inline constexpr Dword kTokenAssignPrimary = 0x0001;
+inline constexpr Dword kTokenDuplicate = 0x0002;
+inline constexpr Dword kTokenImpersonate = 0x0004;
+inline constexpr Dword kTokenQuery = 0x0008;
+inline constexpr Dword kTokenAllAccess = 0x000F01FF;
+inline constexpr Dword kCreateUnicodeEnvironment = 0x00000400;
+// TOKEN_INFORMATION_CLASS values asked for.
+inline constexpr int kTokenUserClass = 1;
+inline constexpr int kTokenTypeClass = 8;
+inline constexpr int kTokenElevationClass = 20;
+// SECURITY_IMPERSONATION_LEVEL and TOKEN_TYPE.
+inline constexpr int kSecurityImpersonation = 2;
+inline constexpr int kTokenPrimary = 1;
+inline constexpr int kTokenImpersonation = 2;
+
+// Same layout as the platform's TOKEN_USER (16 bytes); the SID it points to follows it
+// in the same buffer.
+struct SidAndAttributes {
+    void* sid;
+    Dword attributes;
+};
+struct TokenUser {
+    SidAndAttributes user;
+};
+// Same layout as the platform's TOKEN_ELEVATION.
+struct TokenElevation {
+    Dword tokenIsElevated;
+};
+
 // Same layout as the platform's SRWLOCK: one pointer, all zero when unlocked.
 struct SrwLock {
     void* ptr = nullptr;

@@ -48,6 +48,7 @@ using UniqueEvent = UniqueHandleOrNull;
 using UniqueMapping = UniqueHandleOrNull;
 using UniqueProcess = UniqueHandleOrNull;
 using UniqueThread = UniqueHandleOrNull;
+using UniqueToken = UniqueHandleOrNull;  // an access token is a kernel object
 using UniqueFile = UniqueHandle<Handle, &CloseHandle, &InvalidHandle>;
 using UniqueFind = UniqueHandle<Handle, &FindClose, &InvalidHandle>;
 using UniqueScHandle = UniqueHandle<ScHandle, &CloseServiceHandle, &NullValue<ScHandle>>;

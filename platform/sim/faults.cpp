@@ -73,6 +73,15 @@ const std::vector<Entry>& Table() {
         {Call::DialogBoxParamW, "DialogBoxParamW", {kNoMoreUserHandles, kNotEnoughMemory}},
         {Call::SetTimer, "SetTimer", {kNotEnoughMemory}},  // the documentation names no code
         {Call::MessageBoxW, "MessageBoxW", {kNotEnoughMemory}},
+        // The shell's token: refused to us, the shell gone meanwhile (its window destroyed,
+        // its process ended), the secondary logon service disabled, the privilege removed
+        // by policy. GetTokenInformation and GetShellWindow are left out (see their files).
+        {Call::OpenProcessToken, "OpenProcessToken", {kErrorAccessDenied}},
+        {Call::OpenProcess, "OpenProcess", {kErrorAccessDenied, kErrorInvalidParameter}},
+        {Call::DuplicateTokenEx, "DuplicateTokenEx", {kErrorAccessDenied, kNoSystemResources}},
+        {Call::CreateProcessWithTokenW, "CreateProcessWithTokenW",
+         {kErrorServiceDisabled, kErrorPrivilegeNotHeld, kErrorAccessDenied, kErrorFileNotFound}},
+        {Call::GetWindowThreadProcessId, "GetWindowThreadProcessId", {kErrorInvalidWindowHandle}},
     };
     return table;
 }

@@ -54,6 +54,12 @@ enum class Call {
     DialogBoxParamW,
     SetTimer,
     MessageBoxW,
+    // Access tokens and the shell's process.
+    OpenProcessToken,
+    OpenProcess,
+    DuplicateTokenEx,
+    CreateProcessWithTokenW,
+    GetWindowThreadProcessId,
 };
 
 const char* CallName(Call call);

@@ -7,6 +7,8 @@
 namespace sim {
 namespace {
 
+bool Grants(os::Dword granted, os::Dword wanted) { return (granted & wanted) == wanted; }
+
 bool IsSeparator(os::Char c) { return c == u'\\' || c == u'/'; }
 bool HasDrive(const os::String& path) { return path.size() >= 2 && path[1] == u':'; }
 
@@ -42,6 +44,23 @@ int Processes::RunningCount() const {
     return n;
 }
 
+std::shared_ptr<Process> Processes::AddRunning(const os::String& commandLine, const Token& token) {
+    auto process = std::make_shared<Process>();
+    process->commandLine = commandLine;
+    process->token = std::make_shared<Token>(token);
+    process->processId = 4000 + 4 * static_cast<os::Dword>(others.size());
+    process->startedAt = world().clock.Now();
+    others.push_back(process);
+    return process;
+}
+
+std::shared_ptr<Process> Processes::FindRunning(os::Dword processId) const {
+    for (const auto* list : {&started, &others})
+        for (const auto& p : *list)
+            if (p->processId == processId && !p->exited) return p;
+    return nullptr;
+}
+
 void Processes::Exit(const std::shared_ptr<Process>& process, os::Dword exitCode) {
     if (process->exited) return;
     World& w = world();
@@ -57,10 +76,15 @@ void Processes::Exit(const std::shared_ptr<Process>& process, os::Dword exitCode
 
 namespace os {
 
-Bool CreateProcessW(const Char* applicationName, Char* commandLine, Bool inheritHandles, Dword creationFlags,
-                    void* environment, const Char* currentDirectory, StartupInfo* startupInfo,
-                    ProcessInformation* processInformation) {
-    auto lock = sim::Lock();
+namespace {
+
+// What CreateProcessW and CreateProcessWithTokenW share, under the world's lock: the
+// record of the call, the checks of what was given, and the start. token: who the new
+// process runs as.
+Bool Launch(sim::Call call, const sim::Token& token, const Char* applicationName, Char* commandLine,
+            Bool inheritHandles, Dword creationFlags, void* environment, const Char* currentDirectory,
+            StartupInfo* startupInfo, ProcessInformation* processInformation,
+            const std::function<std::optional<Dword>()>& refusal) {
     auto& w = sim::world();
     auto process = std::make_shared<sim::Process>();
     if (applicationName) process->applicationName = String(applicationName);
@@ -72,8 +96,11 @@ Bool CreateProcessW(const Char* applicationName, Char* commandLine, Bool inherit
     process->workingFolder = sim::ResolveFolder(process->currentDirectory, w.processes.currentDirectory);
     if (startupInfo) process->startupInfo = *startupInfo;
     process->startedAt = w.clock.Now();
-    ++w.processes.createCalls;
-    if (const auto error = w.faults.Next(sim::Call::CreateProcessW)) {
+    if (const auto error = w.faults.Next(call)) {
+        sim::SetLastError(*error);
+        return kFalse;
+    }
+    if (const auto error = refusal()) {
         sim::SetLastError(*error);
         return kFalse;
     }
@@ -89,6 +116,9 @@ Bool CreateProcessW(const Char* applicationName, Char* commandLine, Bool inherit
         sim::SetLastError(kErrorFileNotFound);  // no program named: nothing to find
         return kFalse;
     }
+    process->token = std::make_shared<sim::Token>(token);
+    process->token->type = kTokenPrimary;
+    process->token->grantsToCaller = kTokenAllAccess;
     process->script = w.processes.nextChild;
     process->processId = 1000 + 4 * static_cast<Dword>(w.processes.started.size());
     w.processes.started.push_back(process);
@@ -106,6 +136,50 @@ Bool CreateProcessW(const Char* applicationName, Char* commandLine, Bool inherit
     processInformation->threadId = process->processId + 1;
     if (script.onStart) script.onStart(process);
     return kTrue;
+}
+
+}  // namespace
+
+Bool CreateProcessW(const Char* applicationName, Char* commandLine, Bool inheritHandles, Dword creationFlags,
+                    void* environment, const Char* currentDirectory, StartupInfo* startupInfo,
+                    ProcessInformation* processInformation) {
+    auto lock = sim::Lock();
+    auto& w = sim::world();
+    ++w.processes.createCalls;
+    // A child runs as its parent.
+    return Launch(sim::Call::CreateProcessW, *w.processes.callerToken, applicationName, commandLine, inheritHandles,
+                  creationFlags, environment, currentDirectory, startupInfo, processInformation,
+                  [] { return std::optional<Dword>(); });
+}
+
+// Runs through the secondary logon service: the caller needs SeImpersonatePrivilege and
+// a primary token opened for query, duplication and assignment. Handles are never
+// inherited; with no environment given, the new process gets its user's own.
+Bool CreateProcessWithTokenW(Handle token, Dword logonFlags, const Char* applicationName, Char* commandLine,
+                             Dword creationFlags, void* environment, const Char* currentDirectory,
+                             StartupInfo* startupInfo, ProcessInformation* processInformation) {
+    auto lock = sim::Lock();
+    auto& w = sim::world();
+    ++w.processes.createWithTokenCalls;
+    auto handle = w.handles.Get<sim::TokenHandle>(token, sim::Kind::Token);
+    const sim::Token none;
+    const Bool ok = Launch(
+        sim::Call::CreateProcessWithTokenW, handle ? *handle->token : none, applicationName, commandLine, kFalse,
+        creationFlags, environment, currentDirectory, startupInfo, processInformation,
+        [&]() -> std::optional<Dword> {
+            if (!w.processes.callerToken->mayImpersonate) return kErrorPrivilegeNotHeld;
+            if (!handle) return kErrorInvalidHandle;
+            if (!sim::Grants(handle->access, kTokenQuery | kTokenDuplicate | kTokenAssignPrimary))
+                return kErrorAccessDenied;
+            if (handle->token->type != kTokenPrimary) return kErrorBadTokenType;
+            return std::nullopt;
+        });
+    if (ok) {
+        auto& started = *w.processes.started.back();
+        started.startedWithToken = true;
+        started.logonFlags = logonFlags;
+    }
+    return ok;
 }
 
 Bool TerminateProcess(Handle handle, Uint exitCode) {

@@ -2,12 +2,14 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "platform/os_types.h"
 #include "platform/sim/clock.h"
+#include "platform/sim/tokens.h"
 
 namespace sim {
 
@@ -54,6 +56,13 @@ struct Process {
     Millis exitedAt = 0;
     int terminateCalls = 0;
     bool waitFailed = false;
+
+    // Who it runs as: a copy of its parent's token, or of the token it was started with.
+    std::shared_ptr<Token> token;
+    bool startedWithToken = false;  // by CreateProcessWithTokenW
+    os::Dword logonFlags = 0;       // what CreateProcessWithTokenW was given
+    // What the process's DACL grants the calling program.
+    os::Dword grantsToCaller = os::kProcessAllAccess;
 };
 
 struct ThreadObject {
@@ -72,14 +81,27 @@ public:
     std::optional<os::String> currentDirectory = u"C:\\";
     os::Dword currentDirectoryError = os::kErrorFileNotFound;
 
+    // Who the calling program runs as.
+    std::shared_ptr<Token> callerToken = std::make_shared<Token>(Token::StandardUser());
+    // A process of the machine the program did not start (the shell, for one), already
+    // running; it never ends by itself.
+    std::shared_ptr<Process> AddRunning(const os::String& commandLine, const Token& token);
+
     // Inspection.
-    int createCalls = 0;  // CreateProcessW calls, failed ones included
+    int createCalls = 0;           // CreateProcessW calls, failed ones included
+    int createWithTokenCalls = 0;  // CreateProcessWithTokenW calls, failed ones included
     std::vector<std::shared_ptr<Process>> started;
     std::shared_ptr<Process> Last() const { return started.empty() ? nullptr : started.back(); }
     int RunningCount() const;
 
     // Used by the simulation and the children's hooks: ends the process now with exitCode.
     void Exit(const std::shared_ptr<Process>& process, os::Dword exitCode);
+    // Used by the os:: functions: a process that runs, started or not, by its id; and the
+    // access each OpenProcess handle was given (CreateProcessW's have every right).
+    std::shared_ptr<Process> FindRunning(os::Dword processId) const;
+    std::map<const void*, os::Dword> openedAccess;
+
+    std::vector<std::shared_ptr<Process>> others;  // those AddRunning gave
 };
 
 }  // namespace sim

@@ -135,6 +135,10 @@ public:
     // long the user takes to press OK in a message box.
     std::vector<ScriptedAction> actions;
     Millis messageBoxDelay = 0;
+    // The shell's desktop window, when a shell runs on this desktop: the process and
+    // thread it belongs to (Processes::AddRunning gives the process).
+    std::optional<os::Dword> shellProcessId;
+    os::Dword shellThreadId = 0;
 
     // Inspection.
     std::vector<std::shared_ptr<Dialog>> dialogs;

@@ -58,6 +58,12 @@ void Arrange(sim::World& w, const Scenario& s) {
     w.named.AddEvent(ids::kCloseEvent);
     support::AddUpdaterResources(w.desktop);
     if (s.unattended) w.desktop.stationFlags = 0;
+    if (s.elevated) {
+        w.processes.callerToken = std::make_shared<sim::Token>(sim::Token::ElevatedAdministrator());
+        auto shell = w.processes.AddRunning(u"C:\\Windows\\explorer.exe", sim::Token::FilteredAdministrator());
+        w.desktop.shellProcessId = shell->processId;
+        w.desktop.shellThreadId = shell->processId + 1;
+    }
 }
 
 Drive ReadDrive(const sim::World& w) {

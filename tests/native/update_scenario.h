@@ -18,6 +18,7 @@ struct Scenario {
     bool serviceRuns = false;  // installed as the service, running; else a desktop installation
     bool unattended = false;   // started where no desktop is visible
     bool lockedFile = false;   // one installed file stays in use: the copy is partial
+    bool elevated = false;     // run elevated by an administrator whose shell runs on the desktop
     std::size_t largeFileBytes = 64 * 1024;
 };
 inline void PrintTo(const Scenario& s, std::ostream* out) { *out << s.name; }

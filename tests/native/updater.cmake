@@ -6,6 +6,7 @@ tv_native_test(updater_tests
   updater_stop_test.cpp
   updater_mirror_test.cpp
   updater_sequence_test.cpp
+  updater_restart_rights_test.cpp
   updater_icon_test.cpp
   sim_files_test.cpp
   updater_installation_folder_test.cpp

@@ -117,6 +117,20 @@ void CheckExitCode(const Facts& facts, bool incomplete, bool restartTried, bool 
     CheckExitCode(facts, 3, broken);
 }
 
+// An elevated or LocalSystem updater hands its rights on to the application only when
+// the shell's token could not be had: no shell, or a step of taking it failed.
+void CheckRestartedAsTheUser(const sim::World& w, std::vector<std::string>& broken) {
+    const auto& f = w.faults;
+    const bool tokenStepFailed = f.InjectedInto(Call::OpenProcessToken) || f.InjectedInto(Call::OpenProcess) ||
+                                 f.InjectedInto(Call::DuplicateTokenEx) ||
+                                 f.InjectedInto(Call::CreateProcessWithTokenW) ||
+                                 f.InjectedInto(Call::GetWindowThreadProcessId);
+    if (!w.desktop.shellProcessId || tokenStepFailed) return;
+    for (const auto& process : w.processes.started)
+        if (process->token->elevated || process->token->IsLocalSystem())
+            broken.push_back("the application started with the updater's own elevated rights");
+}
+
 // The status line, the messages and the dialog's end as the rules give them.
 void CheckDialogAndMessages(const sim::World& w, const Facts& facts, std::vector<std::string>& broken) {
     const auto& desktop = w.desktop;
@@ -180,8 +194,10 @@ void CheckDialogAndMessages(const sim::World& w, const Facts& facts, std::vector
     if (restartDue && !ended && !w.faults.InjectedInto(Call::SetTimer))
         broken.push_back("the dialog left open with the restart due");
     if (!restartDue && ended) broken.push_back("the dialog ended with no restart due");
-    if (restartDue && ended && !facts.unattended && !desktopRestart && !w.faults.InjectedInto(Call::CreateProcessW))
+    if (restartDue && ended && !facts.unattended && !desktopRestart && !w.faults.InjectedInto(Call::CreateProcessW) &&
+        !w.faults.InjectedInto(Call::CreateProcessWithTokenW))
         broken.push_back("ended without the desktop restart");
+    CheckRestartedAsTheUser(w, broken);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ const Scenario kScenarios[] = {
     {.name = "desktop_installation"},
     {.name = "partial_copy", .lockedFile = true},
     {.name = "unattended", .serviceRuns = true, .unattended = true},
+    {.name = "elevated_with_a_shell", .serviceRuns = true, .elevated = true},
 };
 
 // The updater's process, then its invariants against the drive as it found it.

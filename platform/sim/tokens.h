@@ -1,0 +1,43 @@
+// Access tokens: who a process runs as (its user's SID, whether it is elevated, its
+// integrity level, the privilege to start a process with another's token), and what
+// a handle to one may do.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/os_types.h"
+
+namespace sim {
+
+// Mandatory integrity levels: the last sub-authority of the label SID (S-1-16-x).
+enum class Integrity : os::Dword { Low = 0x1000, Medium = 0x2000, High = 0x3000, System = 0x4000 };
+
+struct Token {
+    // The user's SID: its sub-authorities under the NT authority (S-1-5-...).
+    std::vector<os::Dword> userSid;
+    bool elevated = false;
+    Integrity integrity = Integrity::Medium;
+    bool mayImpersonate = false;  // holds SeImpersonatePrivilege (enabled by default where held)
+    int type = os::kTokenPrimary;
+    // What the token's DACL grants the calling program.
+    os::Dword grantsToCaller = os::kTokenAllAccess;
+
+    // The SID as the platform lays it out: revision 1, count, authority, sub-authorities.
+    std::vector<os::Byte> SidBytes() const;
+    bool IsLocalSystem() const { return userSid == std::vector<os::Dword>{18}; }
+
+    // Windows' defaults for the usual kinds of sign-in.
+    static Token StandardUser();            // a standard user, medium integrity
+    static Token FilteredAdministrator();   // an administrator without elevation, as the shell runs
+    static Token ElevatedAdministrator();   // the same administrator, elevated (high integrity)
+    static Token LocalSystem();             // S-1-5-18, system integrity
+};
+
+// What a token handle holds: the token, and the access it was opened with.
+struct TokenHandle {
+    std::shared_ptr<Token> token;
+    os::Dword access = 0;
+};
+
+}  // namespace sim
