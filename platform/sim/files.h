@@ -50,7 +50,16 @@ struct FileNode {
 
 // What each file-system call was given and how it ended, in order.
 struct FileCall {
-    enum class Op { FindFirst, FindNext, CreateDirectory, CopyFile, GetAttributes, SetAttributes, CreateFile, DeleteFile };
+    enum class Op {
+        FindFirst,
+        FindNext,
+        CreateDirectory,
+        CopyFile,
+        GetAttributes,
+        SetAttributes,
+        CreateFile,
+        DeleteFile,
+    };
     Op op;
     os::String path;     // as passed (pattern, directory, source, file)
     os::String newPath;  // CopyFile destination

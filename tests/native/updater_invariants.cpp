@@ -66,7 +66,8 @@ void CheckStreams(const sim::World& w, const Facts& facts, const update_scenario
             continue;
         }
         for (const auto& stream : now)
-            if (clean && stream.rfind(u"Zone.Identifier=", 0) == 0) broken.push_back(N(path) + " left marked as downloaded");
+            if (clean && stream.rfind(u"Zone.Identifier=", 0) == 0)
+                broken.push_back(N(path) + " left marked as downloaded");
     }
 }
 

@@ -353,11 +353,12 @@ TEST_F(Mirror, InstalledCopiesLoseTheDownloadMarkAndKeepTheirOtherStreams) {
     EXPECT_TRUE(reported_.empty());
     EXPECT_EQ(world().files.Streams(kInstall + u"TarnVosk.exe"), std::vector<os::String>{u"Summary=kept"});
     EXPECT_TRUE(world().files.Streams(kInstall + u"sub\\data.bin").empty());
-    EXPECT_TRUE(world().files.Streams(kInstall + u"desktop.ini").empty()) << "copied after its read-only bit was cleared";
+    EXPECT_TRUE(world().files.Streams(kInstall + u"desktop.ini").empty())
+        << "copied after its read-only bit was cleared";
     EXPECT_EQ(world().files.Content(kInstall + u"desktop.ini"), "new");
+    const std::vector<os::String> marked = {u"Zone.Identifier=" + sim::Widen(mark)};
     for (const auto* name : {u"sub\\data.bin", u"desktop.ini"})
-        EXPECT_EQ(world().files.Streams(kPackage + name), std::vector<os::String>{u"Zone.Identifier=" + sim::Widen(mark)})
-            << "the package is left as it was";
+        EXPECT_EQ(world().files.Streams(kPackage + name), marked) << "the package is left as it was";
     EXPECT_EQ(world().files.Streams(kPackage + u"TarnVosk.exe"),
               (std::vector<os::String>{u"Summary=kept", u"Zone.Identifier=" + sim::Widen(mark)}));
 }
@@ -410,10 +411,10 @@ TEST_P(DownloadMark, ThatStaysChangesNothingInTheUpdate) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DownloadMark,
-    ::testing::Values(MarkCase{"removed", sim::kFileAttributeArchive, 0, false},
-                      MarkCase{"read_only_copy_refuses", os::kFileAttributeReadonly | sim::kFileAttributeArchive, 0, true},
-                      MarkCase{"refused", sim::kFileAttributeArchive, os::kErrorAccessDenied, true},
-                      MarkCase{"in_use", sim::kFileAttributeArchive, os::kErrorSharingViolation, true}),
+    ::testing::Values(MarkCase{"removed", 0x20, 0, false},
+                      MarkCase{"read_only_copy_refuses", 0x21, 0, true},
+                      MarkCase{"refused", 0x20, os::kErrorAccessDenied, true},
+                      MarkCase{"in_use", 0x20, os::kErrorSharingViolation, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Mirror, FolderThatCannotBeCreatedMakesTheCopiesBelowItFail) {
