@@ -82,8 +82,19 @@ void LookAtTheQueue() {
     os::PeekMessageW(&msg, nullptr, 0, 0, os::kPmNoRemove);  // what is waiting does not matter
 }
 
+// CopyFileW copies a file's named streams with it, the download mark of a package
+// unpacked from an archive among them: the installed copy loses it again. A copy
+// without one is the usual case (2), and any failure is ignored: the file is in place,
+// only marked, so neither the counts nor the messages change.
+void RemoveDownloadMark(const os::String& destPath) {
+    os::DeleteFileW((destPath + kDownloadMarkStream).c_str());
+}
+
 bool Copy(const os::String& sourcePath, const os::String& destPath, os::Dword& error) {
-    if (os::CopyFileW(sourcePath.c_str(), destPath.c_str(), os::kFalse)) return true;
+    if (os::CopyFileW(sourcePath.c_str(), destPath.c_str(), os::kFalse)) {
+        RemoveDownloadMark(destPath);
+        return true;
+    }
     error = os::GetLastError();
     return false;
 }

@@ -61,6 +61,9 @@ inline constexpr int kCopyAttempts = 40;
 inline constexpr os::Dword kCopyRetryPauseMs = 1000;
 inline constexpr const os::Char* kUpdaterFileName = u"updater.exe";
 inline constexpr const os::Char* kRuntimeLibraries[] = {u"mfc140u", u"vcruntime140", u"msvcp140"};
+// The stream in which Windows marks a file as downloaded ("Mark of the Web"); an
+// installed copy must not carry it, or the application is met with security warnings.
+inline constexpr const os::Char* kDownloadMarkStream = u":Zone.Identifier";
 
 // Restart as a desktop process.
 inline constexpr os::Dword kRestartCreationFlags = os::kCreateDefaultErrorMode | os::kNormalPriorityClass;

@@ -71,6 +71,9 @@ Bool SetFileAttributesW(const Char* path, Dword attributes);
 // The full path the file calls would use for fileName; filePart may be null.
 Dword GetFullPathNameW(const Char* fileName, Dword bufferLength, Char* buffer, Char** filePart);
 
+// Deleting a file, or one named data stream of it ("name:stream").
+Bool DeleteFileW(const Char* fileName);
+
 // Text compared code unit by code unit; with ignoreCase as the file system compares names.
 // A count of -1 means up to the NUL.
 int CompareStringOrdinal(const Char* string1, int count1, const Char* string2, int count2, Bool ignoreCase);

@@ -68,6 +68,8 @@ const std::vector<Entry>& Table() {
         {Call::CopyFileW, "CopyFileW", {kErrorAccessDenied, kErrorSharingViolation, kDiskFull}},
         {Call::GetFileAttributesW, "GetFileAttributesW", {kErrorAccessDenied}},
         {Call::SetFileAttributesW, "SetFileAttributesW", {kErrorAccessDenied}},
+        // Refused by the file's access list or its read-only bit, or the file (or stream) is in use.
+        {Call::DeleteFileW, "DeleteFileW", {kErrorAccessDenied, kErrorSharingViolation}},
         {Call::GetUserObjectInformationW, "GetUserObjectInformationW", {kErrorAccessDenied}},
         {Call::LoadIconW, "LoadIconW", {kErrorResourceNameNotFound}},
         {Call::DialogBoxParamW, "DialogBoxParamW", {kNoMoreUserHandles, kNotEnoughMemory}},

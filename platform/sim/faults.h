@@ -49,6 +49,7 @@ enum class Call {
     CopyFileW,
     GetFileAttributesW,
     SetFileAttributesW,
+    DeleteFileW,
     GetUserObjectInformationW,
     LoadIconW,
     DialogBoxParamW,

@@ -98,6 +98,10 @@ void FileSystem::DenyChanges(const os::String& path) {
     if (FileNode* node = FindAbsolute(path)) node->denyChanges = true;
 }
 
+void FileSystem::AddStream(const os::String& file, const os::String& stream, std::string content) {
+    if (FileNode* node = FindAbsolute(file); node && !node->directory) node->streams[stream] = std::move(content);
+}
+
 bool FileSystem::Exists(const os::String& path) const { return FindAbsolute(path) != nullptr; }
 
 bool FileSystem::IsFolder(const os::String& path) const {
@@ -109,6 +113,13 @@ std::optional<std::string> FileSystem::Content(const os::String& path) const {
     const FileNode* node = FindAbsolute(path);
     if (!node || node->directory) return std::nullopt;
     return node->content;
+}
+
+std::vector<os::String> FileSystem::Streams(const os::String& file) const {
+    std::vector<os::String> out;
+    if (const FileNode* node = FindAbsolute(file))
+        for (const auto& [name, content] : node->streams) out.push_back(name + u"=" + Widen(content));
+    return out;
 }
 
 std::vector<os::String> FileSystem::Tree(const os::String& folder) const {
@@ -376,6 +387,7 @@ Bool CopyFileW(const Char* existingFile, const Char* newFile, Bool failIfExists)
     }
     target->content = source->content;
     target->attributes = source->attributes;  // the copy takes the source's attributes
+    target->streams = source->streams;        // and its named streams, which replace the old file's
     finish(kErrorSuccess);
     if (w.files.copyTime) {
         const sim::Millis until = w.clock.Now() + w.files.copyTime;
@@ -428,6 +440,68 @@ Bool SetFileAttributesW(const Char* path, Dword attributes) {
     // A file left with none of them is FILE_ATTRIBUTE_NORMAL, as GetFileAttributesW then reports.
     const Dword kept = (node->attributes & ~(kSettable | kFileAttributeNormal)) | (attributes & kSettable);
     node->attributes = kept ? kept : kFileAttributeNormal;
+    return finish(kErrorSuccess);
+}
+
+// DeleteFileW: a file, or one named data stream of it ("name:stream" or
+// "name:stream:$DATA"; "name::$DATA" is the file's own data and deletes the file).
+namespace {
+
+struct StreamName {
+    String file;    // the last part of the path, without the stream
+    String stream;  // empty: the file itself
+    bool valid = true;
+};
+
+StreamName SplitStream(const String& leaf) {
+    const auto colon = leaf.find(u':');
+    if (colon == String::npos) return {leaf, u""};
+    StreamName out{leaf.substr(0, colon), leaf.substr(colon + 1)};
+    const auto type = out.stream.find(u':');
+    if (type != String::npos) {
+        // Only data streams can be named here; "$DATA" is the one type a file's streams have.
+        out.valid = sim::EqualNoCase(out.stream.substr(type + 1), u"$DATA");
+        out.stream.resize(type);
+    } else if (out.stream.empty()) {
+        out.valid = false;  // "name:" names nothing
+    }
+    if (out.file.empty()) out.valid = false;
+    return out;
+}
+
+}  // namespace
+
+Bool DeleteFileW(const Char* fileName) {
+    auto lock = sim::Lock();
+    auto& w = sim::world();
+    FileCall call{FileCall::Op::DeleteFile, fileName ? String(fileName) : String()};
+    call.at = w.clock.Now();
+    auto finish = [&](Dword error) { return sim::Finished(w.files, call, error); };
+    if (const auto error = w.faults.Next(sim::Call::DeleteFileW)) return finish(*error);
+    auto parts = w.files.Resolve(call.path);
+    if (!parts || parts->size() < 2 || sim::FullLength(*parts) > sim::kLongestPath) return finish(kErrorPathNotFound);
+    const StreamName name = SplitStream(parts->back());
+    if (!name.valid) return finish(kErrorInvalidName);
+    parts->back() = name.file;
+    sim::FileNode* node = w.files.Find(*parts);
+    if (!node) return finish(sim::ParentOf(w.files, *parts).folder ? kErrorFileNotFound : kErrorPathNotFound);
+    if (!name.stream.empty()) {
+        // A stream is opened by its own name first: one that is not there is not found,
+        // whatever the file's attributes. Sharing is kept per stream, so the file's own
+        // data being in use does not hold its other streams.
+        const auto stream = node->streams.find(name.stream);
+        if (node->directory || stream == node->streams.end()) return finish(kErrorFileNotFound);
+        if ((node->attributes & kFileAttributeReadonly) || w.files.InChangeDeniedTree(*parts))
+            return finish(kErrorAccessDenied);
+        node->streams.erase(stream);
+        return finish(kErrorSuccess);
+    }
+    if (node->directory) return finish(kErrorAccessDenied);
+    // Documented for DeleteFile: a read-only file is refused with ERROR_ACCESS_DENIED.
+    if ((node->attributes & kFileAttributeReadonly) || w.files.InChangeDeniedTree(*parts))
+        return finish(kErrorAccessDenied);
+    if (sim::Locked(*node)) return finish(kErrorSharingViolation);
+    w.files.Remove(*parts);  // its named streams go with it
     return finish(kErrorSuccess);
 }
 

@@ -43,12 +43,23 @@ struct FileNode {
     os::Dword searchBreakError = 0;
     bool denyWrite = false;      // folder: nothing can be created inside it (5)
     bool denyChanges = false;  // nothing in it or below it can be created or changed (5)
+    // File: its named data streams ("name:stream"), by name, with their bytes.
+    std::map<os::String, std::string, UpperLess> streams;
     std::map<os::String, std::unique_ptr<FileNode>, UpperLess> children;
 };
 
 // What each file-system call was given and how it ended, in order.
 struct FileCall {
-    enum class Op { FindFirst, FindNext, CreateDirectory, CopyFile, GetAttributes, SetAttributes, CreateFile };
+    enum class Op {
+        FindFirst,
+        FindNext,
+        CreateDirectory,
+        CopyFile,
+        GetAttributes,
+        SetAttributes,
+        CreateFile,
+        DeleteFile,
+    };
     Op op;
     os::String path;     // as passed (pattern, directory, source, file)
     os::String newPath;  // CopyFile destination
@@ -90,11 +101,16 @@ public:
     // What a standard user meets in Program Files: the file, or the folder and everything
     // below it, can be read, but nothing can be created, overwritten or changed there (5).
     void DenyChanges(const os::String& path);
+    // A named data stream on a file, as a browser or an archive tool leaves
+    // "Zone.Identifier" on what it downloads or unpacks.
+    void AddStream(const os::String& file, const os::String& stream, std::string content);
 
     // Inspection.
     bool Exists(const os::String& path) const;
     bool IsFolder(const os::String& path) const;
     std::optional<std::string> Content(const os::String& path) const;
+    // The file's named streams, "name=content", in the order NTFS keeps them.
+    std::vector<os::String> Streams(const os::String& file) const;
     // Every entry below folder, relative to it, folders with a trailing backslash, in
     // enumeration order; files as "name=content".
     std::vector<os::String> Tree(const os::String& folder) const;

@@ -1,5 +1,5 @@
 // File system: searching a folder, creating folders, copying, probing and changing
-// attributes of files, and the full form of a path.
+// attributes of files, the full form of a path, and deleting a file or a stream of it.
 #include <cwchar>
 
 #include "platform/os.h"
@@ -50,5 +50,7 @@ Dword GetFullPathNameW(const Char* fileName, Dword bufferLength, Char* buffer, C
     if (filePart) *filePart = win32::FromW(part);
     return length;
 }
+
+Bool DeleteFileW(const Char* fileName) { return ::DeleteFileW(win32::W(fileName)); }
 
 }  // namespace os

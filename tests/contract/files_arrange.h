@@ -31,7 +31,13 @@ public:
     // control list refuses new entries to the caller.
     virtual void DenyCreate(const os::String& folder) = 0;
 
+    // A named data stream on the file at path, made as Windows makes one: through
+    // CreateFileW of "path:stream".
+    virtual void AddStream(const os::String& path, const os::String& stream, const std::string& content) = 0;
+
     virtual std::optional<std::string> Content(const os::String& path) const = 0;
+    // What "path:stream" reads, or nothing when it cannot be opened.
+    virtual std::optional<std::string> StreamContent(const os::String& path, const os::String& stream) const = 0;
     virtual std::optional<os::Dword> Attributes(const os::String& path) const = 0;
 };
 

@@ -138,6 +138,34 @@ constexpr const char* kAclRefuses =
 
 std::string NewTxt(const Arrange& r) { return Seen(r, u"Dest\\new.txt"); }
 
+// Named streams, as a download leaves its mark ("Zone.Identifier") on a file.
+constexpr const char* kStreams =
+    "NTFS Streams ([MS-FSCC] 5.1, linked from File Streams): \"The full name of a stream is of the form below. "
+    "<filename>:<stream name>:<stream type>\"; a named stream belongs to its file: it is no entry of the folder "
+    "and goes with the file. Wine keeps no streams and takes \"name:stream\" for a file name of its own";
+constexpr const char* kCopyTakesStreams =
+    "CopyFile2: COPY_FILE_SKIP_ALTERNATE_STREAMS leaves out the alternate data streams that a copy otherwise "
+    "takes with it (CopyFileW has no such flag)";
+const os::String kMark = u"Zone.Identifier";
+
+Outcome Delete(const os::String& path) { return Answer(os::DeleteFileW(path.c_str()) != 0); }
+
+// A file carrying the download mark and one other stream.
+void MarkedScene(Arrange& r) {
+    Scene(r);
+    r.AddStream(u"Dest\\old.dll", kMark, "[ZoneTransfer]");
+    r.AddStream(u"Dest\\old.dll", u"Summary", "kept");
+}
+
+// "content (attributes); Zone.Identifier: ..., Summary: ..." of the file at path.
+std::string WithStreams(const Arrange& r, const os::String& path) {
+    auto stream = [&](const os::String& name) {
+        const auto content = r.StreamContent(path, name);
+        return content ? *content : std::string("missing");
+    };
+    return Seen(r, path) + "; Zone.Identifier: " + stream(kMark) + ", Summary: " + stream(u"Summary");
+}
+
 const Row kRows[] = {
     // CopyFileW, as the mirror copies a package file over the installation.
     {.name = "copy_to_a_new_file",
@@ -211,6 +239,65 @@ const Row kRows[] = {
      .windows = Fails(os::kErrorPathNotFound), .effect = NewTxt, .effectOnWindows = "missing",
      .wine = {.differs = true, .underWine = kSucceeds, .windowsReference = kPathLimit},
      .effectUnderWine = "long (0x20)"},
+
+    // DeleteFileW, as the mirror removes the download mark from the copy it made.
+    {.name = "delete_a_file",
+     .call = [](const os::String&, std::string&) { return Delete(u"Dest\\old.dll"); },
+     .windows = kSucceeds,
+     .effect = [](const Arrange& r) { return Seen(r, u"Dest\\old.dll"); }, .effectOnWindows = "missing"},
+    {.name = "delete_a_missing_file",
+     .call = [](const os::String&, std::string&) { return Delete(u"Dest\\none.txt"); },
+     .windows = Fails(os::kErrorFileNotFound)},
+    {.name = "delete_in_a_missing_folder",
+     .call = [](const os::String&, std::string&) { return Delete(u"Dest\\nope\\none.txt"); },
+     .windows = Fails(os::kErrorPathNotFound)},
+    {.name = "delete_a_read_only_file",
+     .call = [](const os::String&, std::string&) { return Delete(u"Dest\\ro.txt"); },
+     .windows = Fails(os::kErrorAccessDenied),
+     .effect = [](const Arrange& r) { return Seen(r, u"Dest\\ro.txt"); }, .effectOnWindows = "ro (0x21)"},
+    {.name = "delete_a_file_held_open",
+     .call = [](const os::String&, std::string&) { return Delete(u"Dest\\busy.txt"); },
+     .windows = Fails(os::kErrorSharingViolation)},
+    {.name = "delete_a_folder",
+     .call = [](const os::String&, std::string&) { return Delete(u"Dest\\folder"); },
+     .windows = Fails(os::kErrorAccessDenied),
+     .effect = [](const Arrange& r) { return Seen(r, u"Dest\\folder"); }, .effectOnWindows = "folder (0x10)"},
+    {.name = "delete_a_stream_of_a_file_without_streams",
+     .call = [](const os::String&, std::string&) { return Delete(u"Dest\\old.dll:Zone.Identifier"); },
+     .windows = Fails(os::kErrorFileNotFound),
+     .effect = [](const Arrange& r) { return Seen(r, u"Dest\\old.dll"); }, .effectOnWindows = "old build (0x20)"},
+    {.name = "delete_a_stream_of_a_missing_file",
+     .call = [](const os::String&, std::string&) { return Delete(u"Dest\\none.txt:Zone.Identifier"); },
+     .windows = Fails(os::kErrorFileNotFound)},
+    {.name = "delete_a_present_stream_keeps_the_file_and_its_other_streams",
+     .arrange = MarkedScene,
+     .call = [](const os::String&, std::string&) { return Delete(u"Dest\\old.dll:Zone.Identifier"); },
+     .windows = kSucceeds,
+     .effect = [](const Arrange& r) { return WithStreams(r, u"Dest\\old.dll"); },
+     .effectOnWindows = "old build (0x20); Zone.Identifier: missing, Summary: kept"},
+    {.name = "delete_a_file_takes_its_streams_with_it",
+     .arrange = MarkedScene,
+     .call = [](const os::String&, std::string&) { return Delete(u"Dest\\old.dll"); },
+     .windows = kSucceeds,
+     .effect = [](const Arrange& r) { return WithStreams(r, u"Dest\\old.dll"); },
+     .effectOnWindows = "missing; Zone.Identifier: missing, Summary: missing",
+     .wine = {.differs = true, .underWine = kSucceeds, .windowsReference = kStreams},
+     .effectUnderWine = "missing; Zone.Identifier: [ZoneTransfer], Summary: kept"},
+    {.name = "a_stream_is_no_entry_of_its_folder",
+     .arrange = MarkedScene,
+     .call = [](const os::String&, std::string& returned) { return List(u"Dest\\*.*", returned, true); },
+     .windows = kSucceeds, .returned = "../, ./, busy.txt, folder/, hidden.txt, old.dll, ro.txt; 18",
+     .wine = {.differs = true, .underWine = kSucceeds, .windowsReference = kStreams},
+     .returnedUnderWine =
+         "../, ./, busy.txt, folder/, hidden.txt, old.dll, old.dll:Summary, old.dll:Zone.Identifier, ro.txt; 18"},
+    {.name = "copy_takes_the_named_streams",
+     .arrange = MarkedScene,
+     .call = [](const os::String&, std::string&) { return Copy(u"Dest\\old.dll", u"Dest\\new.txt"); },
+     .windows = kSucceeds,
+     .effect = [](const Arrange& r) { return WithStreams(r, u"Dest\\new.txt"); },
+     .effectOnWindows = "old build (0x20); Zone.Identifier: [ZoneTransfer], Summary: kept",
+     .wine = {.differs = true, .underWine = kSucceeds, .windowsReference = kCopyTakesStreams},
+     .effectUnderWine = "old build (0x20); Zone.Identifier: missing, Summary: missing"},
 
     // SetFileAttributesW, as the mirror clears read-only and hidden after a refused copy.
     {.name = "set_attributes_clears_read_only_and_hidden_and_the_copy_gets_through",

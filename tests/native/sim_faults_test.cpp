@@ -23,6 +23,7 @@ std::string Snapshot() {
     out << " views " << w.named.OpenViews();
     for (const auto& entry : w.files.Tree(u"C:\\")) out << ' ' << sim::Narrow(entry);
     out << " attributes " << w.files.FindAbsolute(u"C:\\Dest\\a.txt")->attributes;
+    for (const auto& stream : w.files.Streams(u"C:\\Dest\\a.txt")) out << " :" << sim::Narrow(stream);
     const auto value = w.registry.Value(u"SOFTWARE\\Test", u"v");
     out << " v=" << (value ? sim::Narrow(value->AsString()) : "-") << " made=" << w.registry.KeyExists(u"SOFTWARE\\Made");
     const auto slot = w.named.FindMailslot(u"\\\\.\\mailslot\\test");
@@ -191,6 +192,8 @@ const FaultCase kCases[] = {
      [](Open&) { return os::GetFileAttributesW(u"C:\\Pkg\\a.txt") == os::kInvalidFileAttributes; }},
     {Call::SetFileAttributesW, false,
      [](Open&) { return os::SetFileAttributesW(u"C:\\Dest\\a.txt", os::kFileAttributeReadonly) == os::kFalse; }},
+    {Call::DeleteFileW, false,
+     [](Open&) { return os::DeleteFileW(u"C:\\Dest\\a.txt:Zone.Identifier") == os::kFalse; }},
     {Call::GetUserObjectInformationW, false,
      [](Open&) {
          os::UserObjectFlags flags{};
@@ -221,6 +224,7 @@ protected:
         w.named.AddMapping(u"Global\\testmap");
         w.files.AddFile(u"C:\\Pkg\\a.txt", "new");
         w.files.AddFile(u"C:\\Dest\\a.txt", "old");
+        w.files.AddStream(u"C:\\Dest\\a.txt", u"Zone.Identifier", "[ZoneTransfer]");
         w.desktop.dialogTemplates.push_back(sim::DialogTemplate{102, u"Test", {{1, u"OK", true}}});
         w.desktop.icons = {128};
 

@@ -83,4 +83,54 @@ TEST_F(SimFiles, MailslotNamesStayOutOfTheFileSystem) {
     for (const auto& call : world().files.Calls()) EXPECT_NE(call.op, sim::FileCall::Op::CreateFile);
 }
 
+
+// Stream names the contract table cannot hold to Windows (Wine keeps no streams): the
+// stream type, the file's own data by its stream name, a name that names no stream,
+// and a stream of a read-only file or of a file in use.
+struct StreamDeleteCase {
+    const char* name;
+    const os::Char* path;
+    os::Dword error;  // 0: deleted
+    bool fileStays;
+    std::vector<os::String> streamsLeft;
+};
+void PrintTo(const StreamDeleteCase& c, std::ostream* out) { *out << c.name; }
+
+class SimStreams : public SimFiles, public ::testing::WithParamInterface<StreamDeleteCase> {};
+
+TEST_P(SimStreams, DeleteFileWTakesTheStreamItNames) {
+    const StreamDeleteCase& c = GetParam();
+    auto& files = world().files;
+    for (const auto* file : {u"C:\\Pkg\\a.txt", u"C:\\Dest\\busy.txt"}) {
+        files.AddStream(file, u"Zone.Identifier", "z");
+        files.AddStream(file, u"Summary", "s");
+    }
+    files.AddFile(u"C:\\Dest\\ro.txt", "ro", 0x21);
+    files.AddStream(u"C:\\Dest\\ro.txt", u"Zone.Identifier", "z");
+    const os::String path = c.path[1] == u':' ? os::String(c.path) : u"C:\\Pkg\\" + os::String(c.path);
+    const os::String file = path.substr(0, path.find(u':', 2));
+
+    const bool deleted = os::DeleteFileW(c.path) != os::kFalse;
+
+    EXPECT_EQ(deleted, c.error == 0);
+    if (!deleted) {
+        EXPECT_EQ(os::GetLastError(), c.error);
+    }
+    EXPECT_EQ(files.Exists(file), c.fileStays);
+    EXPECT_EQ(files.Streams(file), c.streamsLeft);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SimStreams,
+    ::testing::Values(
+        StreamDeleteCase{"with_its_type", u"C:\\Pkg\\a.txt:zone.identifier:$DATA", 0, true, {u"Summary=s"}},
+        StreamDeleteCase{"of_another_type", u"C:\\Pkg\\a.txt:Zone.Identifier:$INDEX_ALLOCATION", 123, true,
+                         {u"Summary=s", u"Zone.Identifier=z"}},
+        StreamDeleteCase{"the_files_own_data", u"C:\\Pkg\\a.txt::$DATA", 0, false, {}},
+        StreamDeleteCase{"no_stream_named", u"C:\\Pkg\\a.txt:", 123, true, {u"Summary=s", u"Zone.Identifier=z"}},
+        StreamDeleteCase{"of_a_read_only_file", u"C:\\Dest\\ro.txt:Zone.Identifier", 5, true, {u"Zone.Identifier=z"}},
+        StreamDeleteCase{"of_a_file_in_use", u"C:\\Dest\\busy.txt:Zone.Identifier", 0, true, {u"Summary=s"}},
+        StreamDeleteCase{"relative", u"a.txt:Summary", 0, true, {u"Zone.Identifier=z"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

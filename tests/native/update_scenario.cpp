@@ -40,6 +40,10 @@ void Arrange(sim::World& w, const Scenario& s) {
     f.AddFile(kPackage + u"Plug Ins\\x.dll", "new x");
     f.AddFile(kPackage + u".git\\config", "git");
     if (s.lockedFile) f.AddFile(kPackage + u"data\\locked.dat", "new locked");
+    // Unpacked from a downloaded archive: marked as from the internet, and one other stream.
+    for (const auto* name : {u"TarnVosk.exe", u"big.bin", u"data\\a.txt", u"Plug Ins\\x.dll"})
+        f.AddStream(kPackage + name, u"Zone.Identifier", "[ZoneTransfer]");
+    f.AddStream(kPackage + u"Plug Ins\\x.dll", u"Summary", "kept");
 
     f.AddFile(kInstallation + u"TarnVosk.exe", "old exe");
     f.AddFile(kInstallation + u"big.bin", Pattern(s.largeFileBytes / 2 + 7));
@@ -77,6 +81,7 @@ Drive ReadDrive(const sim::World& w) {
                 walk(*child, full + u"\\");
             } else {
                 drive.files[full] = child->content;
+                if (!child->streams.empty()) drive.streams[full] = w.files.Streams(full);
             }
         }
     };

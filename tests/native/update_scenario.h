@@ -33,6 +33,7 @@ void Arrange(sim::World& w, const Scenario& scenario);
 struct Drive {
     std::map<os::String, std::string> files;
     std::set<os::String> folders;
+    std::map<os::String, std::vector<os::String>> streams;  // files with named streams: "name=content"
 };
 Drive ReadDrive(const sim::World& w);
 

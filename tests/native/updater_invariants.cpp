@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "Updater/mirror_folder.h"
 #include "Updater/stop_application.h"
@@ -46,6 +47,30 @@ void CheckHandles(const sim::World& w, const Facts& facts, std::vector<std::stri
     if (w.named.OpenViews() != 0) broken.push_back("a view left mapped");
 }
 
+// Named streams: none changed outside the installation (the package keeps its download
+// mark); inside it, a run that met no fault and was not cut off leaves no download mark.
+void CheckStreams(const sim::World& w, const Facts& facts, const update_scenario::Drive& after,
+                  std::vector<std::string>& broken) {
+    std::set<os::String> paths;
+    for (const auto& drive : {&facts.before, &after})
+        for (const auto& [path, streams] : drive->streams) paths.insert(path);
+    const auto streamsOf = [](const update_scenario::Drive& drive, const os::String& path) {
+        const auto it = drive.streams.find(path);
+        return it == drive.streams.end() ? std::vector<os::String>{} : it->second;
+    };
+    const bool clean = !w.faults.Injected() && !facts.processEnded;
+    for (const auto& path : paths) {
+        const auto now = streamsOf(after, path);
+        if (!InInstallation(path)) {
+            if (now != streamsOf(facts.before, path)) broken.push_back("streams of " + N(path) + " changed");
+            continue;
+        }
+        for (const auto& stream : now)
+            if (clean && stream.rfind(u"Zone.Identifier=", 0) == 0)
+                broken.push_back(N(path) + " left marked as downloaded");
+    }
+}
+
 // Nothing deleted or truncated anywhere, nothing written outside the installation, and in
 // it only the package's files, old or new, but for the copy the process was ended in.
 void CheckDrive(const sim::World& w, const Facts& facts, std::vector<std::string>& broken) {
@@ -74,6 +99,7 @@ void CheckDrive(const sim::World& w, const Facts& facts, std::vector<std::string
     }
     for (const auto& folder : after.folders)
         if (!facts.before.folders.count(folder) && !InInstallation(folder)) broken.push_back(N(folder) + " made");
+    CheckStreams(w, facts, after, broken);
 }
 
 // The one registry value the updater owns is all it writes.

@@ -334,6 +334,89 @@ TEST_F(Mirror, ReadOnlyPackageCanBeInstalledTwice) {
     EXPECT_TRUE(reported_.empty());
 }
 
+// A package unpacked from a downloaded archive carries the download mark on every file,
+// and CopyFileW copies it: the installed copies lose it, the package keeps it, and any
+// other named stream is copied and kept. The copy made after clearing read-only loses it too.
+TEST_F(Mirror, InstalledCopiesLoseTheDownloadMarkAndKeepTheirOtherStreams) {
+    const std::string mark = "[ZoneTransfer]\r\nZoneId=3\r\n";
+    for (const auto* name : {u"TarnVosk.exe", u"sub\\data.bin", u"desktop.ini"}) {
+        Package(name, "new");
+        world().files.AddStream(kPackage + name, u"Zone.Identifier", mark);
+    }
+    world().files.AddStream(kPackage + u"TarnVosk.exe", u"Summary", "kept");
+    world().files.AddFile(kInstall + u"desktop.ini", "old", 0x21);
+
+    const auto result = Run();
+
+    EXPECT_EQ(result.tried, 3u);
+    EXPECT_EQ(result.copied, 3u);
+    EXPECT_TRUE(reported_.empty());
+    EXPECT_EQ(world().files.Streams(kInstall + u"TarnVosk.exe"), std::vector<os::String>{u"Summary=kept"});
+    EXPECT_TRUE(world().files.Streams(kInstall + u"sub\\data.bin").empty());
+    EXPECT_TRUE(world().files.Streams(kInstall + u"desktop.ini").empty())
+        << "copied after its read-only bit was cleared";
+    EXPECT_EQ(world().files.Content(kInstall + u"desktop.ini"), "new");
+    const std::vector<os::String> marked = {u"Zone.Identifier=" + sim::Widen(mark)};
+    for (const auto* name : {u"sub\\data.bin", u"desktop.ini"})
+        EXPECT_EQ(world().files.Streams(kPackage + name), marked) << "the package is left as it was";
+    EXPECT_EQ(world().files.Streams(kPackage + u"TarnVosk.exe"),
+              (std::vector<os::String>{u"Summary=kept", u"Zone.Identifier=" + sim::Widen(mark)}));
+}
+
+// The mark is removed from the copy just made, by its full installation path, once per
+// copied file: none is asked for where the copy failed.
+TEST_F(Mirror, DownloadMarkIsRemovedOnceForEachCopyMade) {
+    Package(u"a.txt");
+    Package(u"sub\\b.txt");
+    Package(u"busy.txt");
+    world().files.AddFile(kInstall + u"busy.txt", "old");
+    world().files.LockFile(kInstall + u"busy.txt");
+    Run(true);
+    std::vector<os::String> deleted;
+    for (const auto& call : world().files.Calls())
+        if (call.op == sim::FileCall::Op::DeleteFile) deleted.push_back(call.path);
+    EXPECT_EQ(deleted, (std::vector<os::String>{kInstall + u"a.txt:Zone.Identifier",
+                                                kInstall + u"sub\\b.txt:Zone.Identifier"}));
+}
+
+// A mark that cannot be removed leaves the file marked and nothing else: the update
+// is complete, with the same status lines, no message and exit code 0.
+struct MarkCase {
+    const char* name;
+    os::Dword packageAttributes;  // read-only: the copy is too, and refuses the deletion (5)
+    os::Dword injected;           // DeleteFileW's first call fails with this; 0: none
+    bool markStays;
+};
+void PrintTo(const MarkCase& c, std::ostream* out) { *out << c.name; }
+
+class DownloadMark : public UpdaterTest, public ::testing::WithParamInterface<MarkCase> {};
+
+TEST_P(DownloadMark, ThatStaysChangesNothingInTheUpdate) {
+    const MarkCase& c = GetParam();
+    world().files.AddFile(kPackage + u"TarnVosk.exe", "new", c.packageAttributes);
+    world().files.AddStream(kPackage + u"TarnVosk.exe", u"Zone.Identifier", "[ZoneTransfer]");
+    if (c.injected) world().faults.FailKind(sim::Call::DeleteFileW, 1, c.injected);
+
+    EXPECT_EQ(RunUpdater(), 0);
+
+    EXPECT_EQ(Statuses(), (std::vector<os::String>{u"[3] Updating files...", u"Re-starting application..."}));
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(g_filesTotal, 1u);
+    EXPECT_EQ(g_filesCopied, 1u);
+    EXPECT_EQ(world().processes.started.size(), 1u) << "restarted";
+    EXPECT_EQ(world().files.Content(kAppFolder + u"TarnVosk.exe"), "new");
+    EXPECT_EQ(world().files.Streams(kAppFolder + u"TarnVosk.exe"),
+              c.markStays ? std::vector<os::String>{u"Zone.Identifier=[ZoneTransfer]"} : std::vector<os::String>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DownloadMark,
+    ::testing::Values(MarkCase{"removed", 0x20, 0, false},
+                      MarkCase{"read_only_copy_refuses", 0x21, 0, true},
+                      MarkCase{"refused", 0x20, os::kErrorAccessDenied, true},
+                      MarkCase{"in_use", 0x20, os::kErrorSharingViolation, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Mirror, FolderThatCannotBeCreatedMakesTheCopiesBelowItFail) {
     Package(u"sub\\a.txt");
     world().files.DenyWrite(u"C:\\Apps\\Cam");

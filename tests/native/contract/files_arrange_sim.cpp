@@ -37,8 +37,19 @@ public:
         sim::world().files.DenyWrite(root_ + folder);
     }
 
+    void AddStream(const os::String& path, const os::String& stream, const std::string& content) override {
+        sim::world().files.AddStream(root_ + path, stream, content);
+    }
+
     std::optional<std::string> Content(const os::String& path) const override {
         return sim::world().files.Content(root_ + path);
+    }
+    std::optional<std::string> StreamContent(const os::String& path, const os::String& stream) const override {
+        const sim::FileNode* node = sim::world().files.FindAbsolute(root_ + path);
+        if (!node) return std::nullopt;
+        const auto it = node->streams.find(stream);
+        if (it == node->streams.end()) return std::nullopt;
+        return it->second;
     }
     std::optional<os::Dword> Attributes(const os::String& path) const override {
         const sim::FileNode* node = sim::world().files.FindAbsolute(root_ + path);

@@ -92,6 +92,14 @@ public:
         denied_.push_back(full);
     }
 
+    void AddStream(const os::String& path, const os::String& stream, const std::string& content) override {
+        // Under Wine, which keeps no streams, this makes a file of that whole name beside the file.
+        ASSERT_EQ(e2e::WriteWholeFile(Long(path) + L":" + Wide(stream), content), 0u);
+    }
+    std::optional<std::string> StreamContent(const os::String& path, const os::String& stream) const override {
+        return e2e::ReadWholeFile(Long(path) + L":" + Wide(stream));
+    }
+
     std::optional<std::string> Content(const os::String& path) const override {
         const auto held = held_.find(path);
         if (held == held_.end()) return e2e::ReadWholeFile(Long(path));
