@@ -65,4 +65,7 @@ inline constexpr const os::Char* kRuntimeLibraries[] = {u"mfc140u", u"vcruntime1
 // Restart as a desktop process.
 inline constexpr os::Dword kRestartCreationFlags = os::kCreateDefaultErrorMode | os::kNormalPriorityClass;
 
+// The update log's folder below the machine's program data, ending with a backslash.
+inline constexpr const os::Char* kLogFolderBelowProgramData = u"Nalvern Software\\Tarn Vosk\\Logs\\";
+
 }  // namespace updater

@@ -92,4 +92,17 @@ UintPtr SetTimer(Hwnd window, UintPtr id, Uint milliseconds);
 Bool KillTimer(Hwnd window, UintPtr id);
 int MessageBoxW(Hwnd owner, const Char* text, const Char* caption, Uint type);
 
+// The update log: where it goes, when and by whom, and its files.
+// ProgramData and the other known folders; the path is the caller's to free with
+// CoTaskMemFree, whether the call succeeded or not.
+HResult SHGetKnownFolderPath(const Guid& folderId, Dword flags, Handle token, Char** path);
+void CoTaskMemFree(void* memory);
+void GetLocalTime(SystemTime* time);
+Dword GetCurrentProcessId();
+// size: the buffer's length in characters on the way in; the characters written, NUL
+// included, on the way out, or the length needed when the buffer is too small.
+Bool GetUserNameW(Char* buffer, Dword* size);
+Bool FlushFileBuffers(Handle file);
+Bool DeleteFileW(const Char* path);
+
 }  // namespace os

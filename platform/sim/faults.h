@@ -54,6 +54,12 @@ enum class Call {
     DialogBoxParamW,
     SetTimer,
     MessageBoxW,
+    // The update log's.
+    SHGetKnownFolderPath,
+    GetUserNameW,
+    WriteFileToDisk,  // WriteFile on a file; WriteFile above is a mailslot's
+    FlushFileBuffers,
+    DeleteFileW,
 };
 
 const char* CallName(Call call);

@@ -71,6 +71,9 @@ public:
     os::Dword modulePathError = os::kErrorFileNotFound;
     std::optional<os::String> currentDirectory = u"C:\\";
     os::Dword currentDirectoryError = os::kErrorFileNotFound;
+    // The calling process's id and the account it runs as ("SYSTEM" under LocalSystem).
+    os::Dword ownProcessId = 4242;
+    os::String userName = u"User";
 
     // Inspection.
     int createCalls = 0;  // CreateProcessW calls, failed ones included

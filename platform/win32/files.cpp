@@ -52,3 +52,12 @@ Dword GetFullPathNameW(const Char* fileName, Dword bufferLength, Char* buffer, C
 }
 
 }  // namespace os
+
+// The update log: its lines flushed one by one, and old logs deleted.
+namespace os {
+
+Bool FlushFileBuffers(Handle file) { return ::FlushFileBuffers(file); }
+
+Bool DeleteFileW(const Char* path) { return ::DeleteFileW(win32::W(path)); }
+
+}  // namespace os
