@@ -87,8 +87,13 @@ protected:
     // The file-system calls of the update itself, the log's left out.
     std::vector<sim::FileCall> UpdateCalls() const {
         std::vector<sim::FileCall> out;
-        for (const auto& call : sim::world().files.Calls())
-            if (!sim::EqualNoCase(call.path.substr(0, kProgramData.size()), kProgramData)) out.push_back(call);
+        bool inLogListing = false;  // FindNextFileW records name no path: they go with the search before them
+        for (const auto& call : sim::world().files.Calls()) {
+            const bool next = call.op == sim::FileCall::Op::FindNext;
+            const bool log = sim::EqualNoCase(call.path.substr(0, kProgramData.size()), kProgramData);
+            if (!next) inLogListing = log && call.op == sim::FileCall::Op::FindFirst;
+            if (!log && !(next && inLogListing)) out.push_back(call);
+        }
         return out;
     }
     // Every entry of drive C: as FileSystem::Tree gives it, the log folder left out.
