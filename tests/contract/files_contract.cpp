@@ -437,6 +437,55 @@ const Row kRows[] = {
      },
      .windows = Fails(os::kErrorFileNotFound)},
 
+    // The update log: a new file written line by line and flushed; old logs deleted.
+    {.name = "log_lines_written_and_flushed",
+     .call = [](const os::String& root, std::string&) {
+         os::UniqueFile file(os::CreateFileW((root + u"Dest\\new.txt").c_str(), os::kGenericWrite,
+                                             os::kFileShareRead, os::kCreateNew, os::kFileAttributeNormal));
+         if (!file) return Answer(false);
+         os::Dword written = 0;
+         for (const char* line : {"one\r\n", "two\r\n"})
+             if (!os::WriteFile(file.get(), line, 5, &written) || written != 5 || !os::FlushFileBuffers(file.get()))
+                 return Answer(false);
+         return kSucceeds;
+     },
+     .windows = kSucceeds, .effect = NewTxt, .effectOnWindows = "one\r\ntwo\r\n (0x20)"},
+    {.name = "write_without_write_access",
+     .call = [](const os::String& root, std::string&) {
+         os::UniqueFile file(os::CreateFileW((root + u"Dest\\old.dll").c_str(), os::kGenericRead, os::kFileShareRead,
+                                             os::kOpenExisting, os::kFileAttributeNormal));
+         if (!file) return Outcome{2, 0, false};
+         os::Dword written = 0;
+         return Answer(os::WriteFile(file.get(), "x", 1, &written) != 0);
+     },
+     .windows = Fails(os::kErrorAccessDenied),
+     .effect = [](const Arrange& r) { return Seen(r, u"Dest\\old.dll"); }, .effectOnWindows = "old build (0x20)"},
+    {.name = "delete_a_file",
+     .call = [](const os::String& root, std::string&) { return Answer(os::DeleteFileW((root + u"Dest\\old.dll").c_str())); },
+     .windows = kSucceeds, .effect = [](const Arrange& r) { return Seen(r, u"Dest\\old.dll"); },
+     .effectOnWindows = "missing"},
+    {.name = "delete_a_missing_file",
+     .call = [](const os::String& root, std::string&) { return Answer(os::DeleteFileW((root + u"Dest\\none").c_str())); },
+     .windows = Fails(os::kErrorFileNotFound)},
+    {.name = "delete_in_a_missing_folder",
+     .call = [](const os::String& root, std::string&) {
+         return Answer(os::DeleteFileW((root + u"Dest\\gone\\x.log").c_str()));
+     },
+     .windows = Fails(os::kErrorPathNotFound)},
+    // DeleteFileW: "If an application attempts to delete a file that [...] is read-only,
+    // the function fails with ERROR_ACCESS_DENIED"; one open without FILE_SHARE_DELETE cannot go.
+    {.name = "delete_a_read_only_file",
+     .call = [](const os::String& root, std::string&) { return Answer(os::DeleteFileW((root + u"Dest\\ro.txt").c_str())); },
+     .windows = Fails(os::kErrorAccessDenied), .effect = [](const Arrange& r) { return Seen(r, u"Dest\\ro.txt"); },
+     .effectOnWindows = "ro (0x21)"},
+    {.name = "delete_a_file_in_use",
+     .call = [](const os::String& root, std::string&) { return Answer(os::DeleteFileW((root + u"Dest\\busy.txt").c_str())); },
+     .windows = Fails(os::kErrorSharingViolation),
+     .effect = [](const Arrange& r) { return Seen(r, u"Dest\\busy.txt"); }, .effectOnWindows = "busy (0x20)"},
+    {.name = "delete_a_folder",
+     .call = [](const os::String& root, std::string&) { return Answer(os::DeleteFileW((root + u"Dest\\folder").c_str())); },
+     .windows = Fails(os::kErrorAccessDenied)},
+
     // GetFullPathNameW, as the updater compares the installation with the package.
     {.name = "full_path_asks_for_the_room_it_needs",
      .arrange = nullptr,
