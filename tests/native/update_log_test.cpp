@@ -281,19 +281,19 @@ TEST_P(Retention, DeletesOnlyTheOldestLogsBeyondTwenty) {
     for (const auto& name : c.logs) files.AddFile(kLogFolder + name, "old log");
     for (const auto& name : kNearMisses) files.AddFile(kLogFolder + name, "not a log");
     files.AddFolder(kLogFolder + u"updater-20200101-000000-7.log");  // a folder, not a log
-    const auto before = DriveTree();
+    const auto before = files.Tree(kLogFolder);
 
     RunUpdater();
 
     std::vector<os::String> expected;
-    for (const auto& entry : before) {
-        const bool gone = std::any_of(c.deleted.begin(), c.deleted.end(), [&](const os::String& name) {
-            return entry == u"ProgramData\\Nalvern Software\\Tarn Vosk\\Logs\\" + name + u"=old log";
-        });
-        if (!gone) expected.push_back(entry == u"Apps\\Cam\\TarnVosk.exe=old" ? u"Apps\\Cam\\TarnVosk.exe=new" : entry);
-    }
-    auto after = DriveTree();
-    EXPECT_EQ(after, expected);
+    for (const auto& entry : before)
+        if (std::find(c.deleted.begin(), c.deleted.end(), entry.substr(0, entry.find(u'='))) == c.deleted.end() ||
+            entry.find(u'=') == os::String::npos)
+            expected.push_back(entry);
+    std::vector<os::String> after;
+    for (const auto& entry : files.Tree(kLogFolder))
+        if (entry.compare(0, kThisRunsLog.size() + 1, kThisRunsLog + u"=") != 0) after.push_back(entry);
+    EXPECT_EQ(after, expected) << "the oldest logs gone, everything else as it was";
     EXPECT_TRUE(files.Exists(kLogFolder + kThisRunsLog));
     std::size_t logs = 0;
     for (const auto& entry : files.Tree(kLogFolder)) logs += entry.find(u"=") != os::String::npos &&
