@@ -29,7 +29,8 @@ os::String NameOf(const os::FindData& data) {
 // and whom it tells of a failure.
 class Tally {
 public:
-    Tally(bool unattended, const ReportMirrorFailure& report) : unattended_(unattended), report_(report) {}
+    Tally(bool unattended, const ReportMirrorFailure& report, const ReportMirrorFailure& record)
+        : unattended_(unattended), report_(report), record_(record) {}
 
     void Tried() {
         ++g_filesTotal;
@@ -39,8 +40,10 @@ public:
         ++g_filesCopied;
         ++result_.copied;
     }
-    void Failed(const os::String& path, os::Dword error) {
-        result_.failures.push_back({path, error});
+    void Failed(const os::String& path, os::Dword error, int attempts) {
+        result_.failures.push_back({path, error, attempts});
+        // Recorded before it is shown: a message box can wait for a long time.
+        if (record_) record_(result_.failures.back());
         if (!unattended_ && report_) report_(result_.failures.back());
     }
     // A sub-folder's counts and failures, already reported.
@@ -54,6 +57,7 @@ public:
 private:
     const bool unattended_;
     const ReportMirrorFailure& report_;
+    const ReportMirrorFailure& record_;
     MirrorResult result_;
 };
 
@@ -103,7 +107,8 @@ void CopyWithRetries(Tally& tally, const os::String& sourcePath, const os::Strin
     tally.Tried();
     LookAtTheQueue();  // once a file: the copies of a whole package take minutes
     os::Dword error = 0;
-    for (int attempt = 0; attempt < kCopyAttempts; ++attempt) {
+    int attempt = 0;
+    for (; attempt < kCopyAttempts; ++attempt) {
         // The attributes are looked at only once a copy was refused, so that the usual
         // copy costs nothing more; in every attempt, as something may set them again.
         // A clear that fails is not reported: the copy's own failure is.
@@ -115,21 +120,21 @@ void CopyWithRetries(Tally& tally, const os::String& sourcePath, const os::Strin
         LookAtTheQueue();  // and before each pause: 40 of them are 40 seconds
         os::Sleep(kCopyRetryPauseMs);  // after the last failure too
     }
-    tally.Failed(destPath, error);
+    tally.Failed(destPath, error, attempt);
 }
 
 // A folder whose listing could not be had in full counts as one entry tried and not
 // copied, reported under its installation-side path, so the update is judged incomplete.
 void CountUnlistedFolder(Tally& tally, const os::String& dest, os::Dword error) {
     tally.Tried();
-    tally.Failed(dest, error);
+    tally.Failed(dest, error, 0);
 }
 
 }  // namespace
 
 MirrorResult MirrorFolder(const os::String& source, const os::String& dest, bool unattended,
-                          const ReportMirrorFailure& report) {
-    Tally tally(unattended, report);
+                          const ReportMirrorFailure& report, const ReportMirrorFailure& record) {
+    Tally tally(unattended, report, record);
     os::FindData data{};
     os::UniqueFind find(os::FindFirstFileW((source + u"*.*").c_str(), &data));
     if (!find) {
@@ -144,7 +149,7 @@ MirrorResult MirrorFolder(const os::String& source, const os::String& dest, bool
             // ".", ".." and every folder whose name starts with a dot stay out.
             if (name.empty() || name.front() == u'.') continue;
             os::CreateDirectoryW(destPath.c_str());  // existing is fine; a failure shows in the copies below
-            tally.Add(MirrorFolder(sourcePath + u"\\", destPath + u"\\", unattended, report));
+            tally.Add(MirrorFolder(sourcePath + u"\\", destPath + u"\\", unattended, report, record));
             continue;
         }
         if (IsSkipped(sourcePath, name)) continue;

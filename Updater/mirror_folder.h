@@ -19,6 +19,7 @@ namespace updater {
 struct MirrorFailure {
     os::String path;
     os::Dword error = 0;
+    int attempts = 0;  // the copies tried on the file; 0 for a folder, whose listing is not retried
 };
 
 // What one call met, its sub-folders included.
@@ -30,7 +31,8 @@ struct MirrorResult {
     bool Complete() const { return tried == copied; }
 };
 
-// Told of each failure as it happens, so that it can be shown while the mirror waits.
+// Told of each failure as it happens, so that it can be shown or recorded while the
+// mirror goes on.
 using ReportMirrorFailure = std::function<void(const MirrorFailure&)>;
 
 }  // namespace updater
@@ -41,7 +43,8 @@ using ReportMirrorFailure = std::function<void(const MirrorFailure&)>;
 // libraries; gives a locked file 40 one-second attempts, looking at the thread's
 // message queue before each file and each pause, so that Windows does not take the
 // dialog that runs it for hung. A folder that cannot be listed in full counts as one
-// entry tried and not copied. Failures go to report, unless the run is unattended,
-// where nobody could be told.
+// entry tried and not copied. Each failure goes first to record, always, then to
+// report, unless the run is unattended, where nobody could be told.
 updater::MirrorResult MirrorFolder(const os::String& source, const os::String& dest, bool unattended,
-                                   const updater::ReportMirrorFailure& report);
+                                   const updater::ReportMirrorFailure& report,
+                                   const updater::ReportMirrorFailure& record = {});

@@ -1,7 +1,14 @@
 #include "Updater/updater_app.h"
 
+#include <vector>
+
+#include "Updater/process_rights.h"
+#include "Updater/update_log_lines.h"
 #include "Updater/updater_dlg.h"
 #include "platform/os.h"
+#include "version_info.h"
+
+using namespace updater;
 
 namespace {
 
@@ -15,17 +22,61 @@ bool WindowStationInvisible() {
     return (flags.flags & os::kWsfVisible) == 0;
 }
 
+// The working folder, ending with a backslash; empty when it cannot be had.
+os::String PackageFolder() {
+    std::vector<os::Char> buffer(os::kMaxPath);
+    for (int tries = 0; tries < 2; ++tries) {
+        const os::Dword length = os::GetCurrentDirectoryW(static_cast<os::Dword>(buffer.size()), buffer.data());
+        if (length == 0) return {};
+        if (length < buffer.size()) {
+            os::String folder(buffer.data(), length);
+            if (folder.back() != u'\\') folder += u'\\';
+            return folder;
+        }
+        buffer.resize(length);  // the size it asked for, NUL included
+    }
+    return {};
+}
+
+os::String UserName() {
+    os::Char buffer[os::kUnlen + 1] = {};
+    os::Dword size = os::kUnlen + 1;
+    if (!os::GetUserNameW(buffer, &size)) return {};
+    return buffer;
+}
+
+// All the log's first line says but the installation folder.
+log_lines::Start StartOfRun(bool unattended) {
+    log_lines::Start start;
+    start.version = TV_VERSION_TEXT;
+    start.packageFolder = PackageFolder();
+    start.unattended = unattended;
+    start.userName = UserName();
+    start.rights = CurrentRights();
+    return start;
+}
+
 }  // namespace
 
 os::Bool CUpdaterApp::InitInstance() {
     if (WindowStationInvisible()) m_unattended = true;
+    m_log = UpdateLog::Open();
+    const log_lines::Start start = StartOfRun(m_unattended);
 
-    CUpdaterDlg dialog(m_unattended);
+    CUpdaterDlg dialog(m_unattended, m_log, start);
     m_pMainWnd = &dialog;
-    dialog.DoModal();  // its result does not matter: the dialog has recorded how the update ended
+    // Otherwise its result does not matter: the dialog has recorded how the update ended.
+    if (dialog.DoModal() == -1) {
+        m_log.Write(log_lines::StartLine(start));  // the dialog never got to
+        m_log.Write(log_lines::DialogNotCreated());
+    }
     m_pMainWnd = nullptr;
     m_exitCode = static_cast<int>(dialog.ExitCode());
     return os::kFalse;
 }
 
-int CUpdaterApp::ExitInstance() { return m_exitCode; }
+int CUpdaterApp::ExitInstance() {
+    m_log.Write(log_lines::Exit(m_exitCode));
+    m_log = UpdateLog();  // closed: the run is over
+    return m_exitCode;
+}

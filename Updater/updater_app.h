@@ -1,8 +1,10 @@
 // The updater's application object: decides between interactive and unattended
-// operation, runs the dialog and ends the process with the code the dialog recorded.
+// operation, runs the dialog and ends the process with the code the dialog recorded,
+// which the update log's last line names.
 #pragma once
 
 #include "Updater/framework/afx_win_app.h"
+#include "Updater/update_log.h"
 
 class CUpdaterApp : public CWinApp {
 public:
@@ -15,4 +17,5 @@ public:
 
 private:
     int m_exitCode = 0;
+    updater::UpdateLog m_log;  // this run's, from the start of InitInstance to the end of ExitInstance
 };

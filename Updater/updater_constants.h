@@ -72,4 +72,7 @@ inline constexpr os::Dword kRestartCreationFlags = os::kCreateDefaultErrorMode |
 inline constexpr os::Dword kShellProcessAccess = os::kProcessQueryLimitedInformation;
 inline constexpr os::Dword kRestartTokenAccess = os::kTokenQuery | os::kTokenDuplicate | os::kTokenAssignPrimary;
 
+// The update log's folder below the machine's program data, ending with a backslash.
+inline constexpr const os::Char* kLogFolderBelowProgramData = u"Nalvern Software\\Tarn Vosk\\Logs\\";
+
 }  // namespace updater

@@ -14,10 +14,12 @@
 
 using namespace updater;
 
-CUpdaterDlg::CUpdaterDlg(bool unattended, CWnd* parent)
+CUpdaterDlg::CUpdaterDlg(bool unattended, UpdateLog& log, log_lines::Start start, CWnd* parent)
     : CDialog(IDD_UPDATER_DIALOG, parent),
       m_hIcon(os::LoadIconW(AfxGetInstanceHandle(), os::MakeIntResource(IDR_MAINFRAME))),
-      m_unattended(unattended) {}
+      m_unattended(unattended),
+      m_log(log),
+      m_start(std::move(start)) {}
 
 void CUpdaterDlg::DoDataExchange(CDataExchange* pDX) {
     CDialog::DoDataExchange(pDX);
@@ -36,7 +38,10 @@ os::Bool CUpdaterDlg::OnInitDialog() {
     PreflightResult preflight = CheckPackageAndInstallation();
     m_sourceFolder = std::move(preflight.sourceFolder);
     m_appFolder = std::move(preflight.appFolder);
+    m_start.appFolder = m_appFolder;
+    m_log.Write(log_lines::StartLine(m_start));
     if (preflight.refusal) {
+        m_log.Write(log_lines::Refused(preflight.refusal));
         ShowMessage(preflight.refusal);
         m_exitCode = ExitCode::Refused;
         EndDialog(0);
@@ -59,14 +64,18 @@ void CUpdaterDlg::BeginStopping() {
     const StopRequest stop = StopRunningApplication();
     if (stop.throughService) {
         SetStatus(kStatusStoppingService);
+        m_log.Write(log_lines::Stopping(stop, kStatusStoppingService));
         SetTimer(TIMER_SERVICE_STOP, kTimerPeriod);
         return;
     }
+    const os::Char* status = kStatusNotSent;
     switch (stop.closeRequest) {
-        case shared::CloseRequestResult::SentByMailslot: SetStatus(kStatusSentByMailslot); break;
-        case shared::CloseRequestResult::SentByFileMap: SetStatus(kStatusSentByFileMap); break;
-        case shared::CloseRequestResult::NotSent: SetStatus(kStatusNotSent); break;
+        case shared::CloseRequestResult::SentByMailslot: status = kStatusSentByMailslot; break;
+        case shared::CloseRequestResult::SentByFileMap: status = kStatusSentByFileMap; break;
+        case shared::CloseRequestResult::NotSent: status = kStatusNotSent; break;
     }
+    SetStatus(status);
+    m_log.Write(log_lines::Stopping(stop, status));
     SetTimer(TIMER_COPY, kTimerPeriod);
 }
 
@@ -75,12 +84,15 @@ void CUpdaterDlg::OnServiceStopTimer() {
     KillTimer(TIMER_SERVICE_STOP);
     SetTimer(TIMER_COPY, kTimerPeriod);
     SetStatus(kStatusServiceStopped);
+    m_log.Write(log_lines::ServiceStopped(kStatusServiceStopped));
 }
 
 void CUpdaterDlg::OnCopyTimer() {
     KillTimer(TIMER_COPY);
-    MirrorFolder(m_sourceFolder, m_appFolder, m_unattended,
-                 [this](const MirrorFailure& failure) { ReportFailure(failure); });
+    MirrorFolder(
+        m_sourceFolder, m_appFolder, m_unattended, [this](const MirrorFailure& failure) { ReportFailure(failure); },
+        [this](const MirrorFailure& failure) { m_log.Write(log_lines::CopyFailed(failure)); });
+    m_log.Write(log_lines::Copied(g_filesCopied, g_filesTotal));
     // One mirror per process: the process-wide counts are this update's.
     if (g_filesTotal == g_filesCopied) {
         SetStatus(kStatusRestarting);
@@ -100,9 +112,20 @@ void CUpdaterDlg::OnCopyTimer() {
 void CUpdaterDlg::OnRestartTimer() {
     KillTimer(TIMER_RESTART);
     const bool started = m_unattended ? StartThroughService() : StartAsDesktopProcess(m_appFolder);
+    m_log.Write(log_lines::Restart(m_unattended, started));
     // A failed start is shown nowhere, only in the exit code.
     if (m_exitCode != ExitCode::CopyIncomplete) m_exitCode = started ? ExitCode::Updated : ExitCode::RestartFailed;
     EndDialog(0);
+}
+
+void CUpdaterDlg::OnOK() {
+    m_log.Write(log_lines::Closed(os::kIdOk));
+    CDialog::OnOK();
+}
+
+void CUpdaterDlg::OnCancel() {
+    m_log.Write(log_lines::Closed(os::kIdCancel));
+    CDialog::OnCancel();
 }
 
 void CUpdaterDlg::ShowMessage(const os::String& text) const {

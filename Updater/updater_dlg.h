@@ -1,11 +1,14 @@
 // The updater's one dialog: the status line, the timers and the order of the steps
 // (pre-flight and the stop request in OnInitDialog, the rest in OnTimer). It records
-// how the update ended, for the process's exit code.
+// how the update ended, for the process's exit code, and writes what happens to the
+// update log.
 #pragma once
 
 #include "Updater/exit_code.h"
 #include "Updater/framework/afx_dialog.h"
 #include "Updater/resource.h"
+#include "Updater/update_log.h"
+#include "Updater/update_log_lines.h"
 
 namespace updater {
 struct MirrorFailure;
@@ -14,8 +17,9 @@ struct MirrorFailure;
 class CUpdaterDlg : public CDialog {
 public:
     // unattended: nobody can see the dialog; no message boxes, and the restart goes
-    // through the service.
-    explicit CUpdaterDlg(bool unattended, CWnd* parent = nullptr);
+    // through the service. start: the log's first line, but for the installation
+    // folder, which the pre-flight checks add.
+    CUpdaterDlg(bool unattended, updater::UpdateLog& log, updater::log_lines::Start start, CWnd* parent = nullptr);
 
     os::String m_sourceFolder;  // prefix of package paths: empty, the working folder
     os::String m_appFolder;     // installation folder, ending with a backslash
@@ -29,6 +33,9 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override;
     os::Bool OnInitDialog() override;
     void OnTimer(os::UintPtr id);
+    // Logged, then as the framework does: the dialog ends.
+    void OnOK() override;
+    void OnCancel() override;
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -42,6 +49,8 @@ private:
     void ReportFailure(const updater::MirrorFailure& failure) const;
 
     const bool m_unattended;
+    updater::UpdateLog& m_log;
+    updater::log_lines::Start m_start;
     // Until the copy has run, or after a complete one until the restart, closing the
     // dialog ends the update early.
     updater::ExitCode m_exitCode = updater::ExitCode::EndedEarly;

@@ -114,5 +114,16 @@ Bool CreateProcessWithTokenW(Handle token, Dword logonFlags, const Char* applica
                              StartupInfo* startupInfo, ProcessInformation* processInformation);
 Hwnd GetShellWindow();
 Dword GetWindowThreadProcessId(Hwnd window, Dword* processId);
+// The update log: where it goes, when and by whom, and its files.
+// ProgramData and the other known folders; the path is the caller's to free with
+// CoTaskMemFree, whether the call succeeded or not.
+HResult SHGetKnownFolderPath(const Guid& folderId, Dword flags, Handle token, Char** path);
+void CoTaskMemFree(void* memory);
+void GetLocalTime(SystemTime* time);
+Dword GetCurrentProcessId();
+// size: the buffer's length in characters on the way in; the characters written, NUL
+// included, on the way out, or the length needed when the buffer is too small.
+Bool GetUserNameW(Char* buffer, Dword* size);
+Bool FlushFileBuffers(Handle file);
 
 }  // namespace os

@@ -269,6 +269,43 @@ struct TokenElevation {
     Dword tokenIsElevated;
 };
 
+// The update log: a known folder, the local time, the calling process and user, and
+// files written, flushed and deleted.
+using HResult = std::int32_t;
+inline constexpr HResult kSOk = 0;
+inline constexpr HResult kEFail = static_cast<HResult>(0x80004005u);
+inline constexpr HResult kEInvalidArg = static_cast<HResult>(0x80070057u);
+inline constexpr Dword kGenericRead = 0x80000000;
+inline constexpr Dword kGenericAll = 0x10000000;
+inline constexpr Dword kFileWriteData = 0x0002;
+inline constexpr Dword kFileShareDelete = 4;
+inline constexpr Dword kUnlen = 256;  // the longest user name, without its NUL
+
+// Same layout as the platform's GUID.
+struct Guid {
+    Dword data1;
+    Word data2;
+    Word data3;
+    Byte data4[8];
+    bool operator==(const Guid&) const = default;
+};
+// FOLDERID_ProgramData, {62AB5D82-FDC1-4DC3-A9DD-070D1D495D97}: the machine's
+// program data, normally C:\ProgramData.
+inline constexpr Guid kFolderIdProgramData = {0x62AB5D82, 0xFDC1, 0x4DC3,
+                                              {0xA9, 0xDD, 0x07, 0x0D, 0x1D, 0x49, 0x5D, 0x97}};
+
+// Same layout as the platform's SYSTEMTIME.
+struct SystemTime {
+    Word year;
+    Word month;      // 1 to 12
+    Word dayOfWeek;  // 0 for Sunday
+    Word day;
+    Word hour;
+    Word minute;
+    Word second;
+    Word milliseconds;
+};
+
 // Same layout as the platform's SRWLOCK: one pointer, all zero when unlocked.
 struct SrwLock {
     void* ptr = nullptr;

@@ -15,6 +15,7 @@ constexpr os::Dword kServiceNotInExe = 1083;
 constexpr os::Dword kShutdownInProgress = 1115;
 constexpr os::Dword kNoMoreUserHandles = 1158;
 constexpr os::Dword kNoSystemResources = 1450;
+constexpr os::Dword kIoDevice = 1117;
 
 struct Entry {
     Call call;
@@ -84,6 +85,12 @@ const std::vector<Entry>& Table() {
         {Call::CreateProcessWithTokenW, "CreateProcessWithTokenW",
          {kErrorServiceDisabled, kErrorPrivilegeNotHeld, kErrorAccessDenied, kErrorFileNotFound}},
         {Call::GetWindowThreadProcessId, "GetWindowThreadProcessId", {kErrorInvalidWindowHandle}},
+        // The update log's. GetLocalTime, GetCurrentProcessId and CoTaskMemFree cannot fail.
+        {Call::SHGetKnownFolderPath, "SHGetKnownFolderPath",
+         {static_cast<os::Dword>(kEFail), static_cast<os::Dword>(kEInvalidArg)}},  // HRESULTs
+        {Call::GetUserNameW, "GetUserNameW", {kNotEnoughMemory}},  // the documentation names no code
+        {Call::WriteFileToDisk, "WriteFile (file)", {kDiskFull, kErrorAccessDenied}},
+        {Call::FlushFileBuffers, "FlushFileBuffers", {kIoDevice, kDiskFull}},
     };
     return table;
 }

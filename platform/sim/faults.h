@@ -61,6 +61,11 @@ enum class Call {
     DuplicateTokenEx,
     CreateProcessWithTokenW,
     GetWindowThreadProcessId,
+    // The update log's.
+    SHGetKnownFolderPath,
+    GetUserNameW,
+    WriteFileToDisk,  // WriteFile on a file; WriteFile above is a mailslot's
+    FlushFileBuffers,
 };
 
 const char* CallName(Call call);

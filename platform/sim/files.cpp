@@ -515,6 +515,8 @@ namespace {
 struct OpenDiskFile {
     std::vector<os::String> parts;
     bool deleteOnClose = false;
+    os::Dword access = 0;
+    std::size_t position = 0;  // the file pointer, from the start
     OpenDiskFile() = default;
     OpenDiskFile(const OpenDiskFile&) = delete;
     OpenDiskFile& operator=(const OpenDiskFile&) = delete;
@@ -525,7 +527,7 @@ struct OpenDiskFile {
 
 }  // namespace
 
-os::Handle CreateDiskFile(const os::String& name, os::Dword /*access*/, os::Dword /*shareMode*/,
+os::Handle CreateDiskFile(const os::String& name, os::Dword access, os::Dword /*shareMode*/,
                           os::Dword creationDisposition, os::Dword flagsAndAttributes) {
     auto lock = Lock();
     auto& w = world();
@@ -561,10 +563,67 @@ os::Handle CreateDiskFile(const os::String& name, os::Dword /*access*/, os::Dwor
     auto open = std::make_shared<OpenDiskFile>();
     open->parts = *parts;
     open->deleteOnClose = (flagsAndAttributes & os::kFileFlagDeleteOnClose) != 0;
+    open->access = access;
     call.error = 0;
     call.succeeded = true;
     w.files.Record(std::move(call));
     return w.handles.Add(Kind::File, open);
 }
 
+os::Bool WriteDiskFile(os::Handle file, const void* data, os::Dword size, os::Dword* written) {
+    auto lock = Lock();
+    auto& w = world();
+    if (written) *written = 0;
+    if (const auto error = w.faults.Next(Call::WriteFileToDisk)) {
+        SetLastError(*error);
+        return os::kFalse;
+    }
+    auto open = w.handles.Get<OpenDiskFile>(file, Kind::File);
+    if (!open) {
+        SetLastError(os::kErrorInvalidHandle);
+        return os::kFalse;
+    }
+    if (!(open->access & (os::kGenericWrite | os::kGenericAll | os::kFileWriteData))) {
+        SetLastError(os::kErrorAccessDenied);
+        return os::kFalse;
+    }
+    FileNode* node = w.files.Find(open->parts);
+    if (!node) {  // deleted while open: the platform keeps it until the last handle goes
+        if (written) *written = size;
+        return os::kTrue;
+    }
+    std::string& content = node->content;
+    if (content.size() < open->position) content.resize(open->position, '\0');
+    content.replace(open->position, std::min<std::size_t>(size, content.size() - open->position),
+                    static_cast<const char*>(data), size);
+    open->position += size;
+    if (written) *written = size;
+    return os::kTrue;
+}
+
 }  // namespace sim
+
+// The update log: its lines flushed one by one, and old logs deleted.
+namespace os {
+
+Bool FlushFileBuffers(Handle file) {
+    auto lock = sim::Lock();
+    auto& w = sim::world();
+    if (const auto error = w.faults.Next(sim::Call::FlushFileBuffers)) {
+        sim::SetLastError(*error);
+        return kFalse;
+    }
+    // The simulation's files are on disk as soon as they are written: nothing to wait for.
+    auto open = w.handles.Get<sim::OpenDiskFile>(file, sim::Kind::File);
+    if (!open) {
+        sim::SetLastError(kErrorInvalidHandle);
+        return kFalse;
+    }
+    if (!(open->access & (kGenericWrite | kGenericAll | kFileWriteData))) {
+        sim::SetLastError(kErrorAccessDenied);  // it wants a handle that may write
+        return kFalse;
+    }
+    return kTrue;
+}
+
+}  // namespace os

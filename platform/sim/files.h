@@ -139,10 +139,13 @@ private:
 // CreateFileW for every name outside the mailslot namespace. Creating needs a
 // folder that lets one in; FILE_FLAG_DELETE_ON_CLOSE removes the file when its
 // handle is closed. CREATE_NEW and OPEN_EXISTING are modelled; other dispositions
-// fail with ERROR_INVALID_PARAMETER, so a new use shows up here first. Access and
-// sharing between the simulation's own handles are not checked, and nothing is
-// written through them.
+// fail with ERROR_INVALID_PARAMETER, so a new use shows up here first. Sharing
+// between the simulation's own handles is not checked.
 os::Handle CreateDiskFile(const os::String& name, os::Dword access, os::Dword shareMode, os::Dword creationDisposition,
                           os::Dword flagsAndAttributes);
+
+// WriteFile on a handle of CreateDiskFile: at the handle's file pointer, which moves
+// on; a handle opened without GENERIC_WRITE is refused (5).
+os::Bool WriteDiskFile(os::Handle file, const void* data, os::Dword size, os::Dword* written);
 
 }  // namespace sim

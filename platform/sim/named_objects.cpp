@@ -92,6 +92,13 @@ Handle CreateFileW(const Char* name, Dword access, Dword shareMode, Dword creati
 }
 
 Bool WriteFile(Handle file, const void* data, Dword size, Dword* written) {
+    {
+        auto lock = sim::Lock();
+        if (sim::world().handles.IsOpen(file) && sim::world().handles.KindOf(file) == sim::Kind::File) {
+            lock.unlock();
+            return sim::WriteDiskFile(file, data, size, written);
+        }
+    }
     auto lock = sim::Lock();
     auto& w = sim::world();
     NamedObjectCall call{NamedObjectCall::Op::WriteFile};

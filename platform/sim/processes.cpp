@@ -250,4 +250,29 @@ Dword GetCurrentDirectoryW(Dword size, Char* buffer) {
     return static_cast<Dword>(dir.size());
 }
 
+Dword GetCurrentProcessId() {
+    auto lock = sim::Lock();
+    return sim::world().processes.ownProcessId;
+}
+
+Bool GetUserNameW(Char* buffer, Dword* size) {
+    auto lock = sim::Lock();
+    auto& w = sim::world();
+    if (const auto error = w.faults.Next(sim::Call::GetUserNameW)) {
+        sim::SetLastError(*error);
+        return kFalse;
+    }
+    const String& name = w.processes.userName;
+    const auto needed = static_cast<Dword>(name.size() + 1);
+    if (!buffer || *size < needed) {
+        *size = needed;
+        sim::SetLastError(kErrorInsufficientBuffer);
+        return kFalse;
+    }
+    name.copy(buffer, name.size());
+    buffer[name.size()] = 0;
+    *size = needed;
+    return kTrue;
+}
+
 }  // namespace os

@@ -80,6 +80,9 @@ public:
     os::Dword modulePathError = os::kErrorFileNotFound;
     std::optional<os::String> currentDirectory = u"C:\\";
     os::Dword currentDirectoryError = os::kErrorFileNotFound;
+    // The calling process's id and the account it runs as ("SYSTEM" under LocalSystem).
+    os::Dword ownProcessId = 4242;
+    os::String userName = u"User";
 
     // Who the calling program runs as.
     std::shared_ptr<Token> callerToken = std::make_shared<Token>(Token::StandardUser());

@@ -25,6 +25,9 @@ World& Reset() {
     w.services = ServiceManager{};
     w.desktop = Desktop{};
     w.faults = Faults{};
+    for (const void* block : w.knownFolders.allocated) delete[] static_cast<const os::Char*>(block);
+    w.knownFolders = KnownFolders{};
+    w.localTime = LocalTime{};
     t_lastError = 0;
     return w;
 }

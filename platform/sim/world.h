@@ -8,11 +8,13 @@
 #include "platform/sim/faults.h"
 #include "platform/sim/files.h"
 #include "platform/sim/handle_table.h"
+#include "platform/sim/local_time.h"
 #include "platform/sim/named_objects.h"
 #include "platform/sim/processes.h"
 #include "platform/sim/registry.h"
 #include "platform/sim/service_dispatcher.h"
 #include "platform/sim/service_manager.h"
+#include "platform/sim/shell.h"
 #include "platform/sim/windowing.h"
 
 namespace sim {
@@ -29,6 +31,9 @@ struct World {
     ServiceManager services;
     Desktop desktop;
     Faults faults;
+    // The update log's: where it goes and when.
+    KnownFolders knownFolders;
+    LocalTime localTime;
 };
 
 World& world();

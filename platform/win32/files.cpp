@@ -54,3 +54,11 @@ Dword GetFullPathNameW(const Char* fileName, Dword bufferLength, Char* buffer, C
 Bool DeleteFileW(const Char* fileName) { return ::DeleteFileW(win32::W(fileName)); }
 
 }  // namespace os
+
+// The update log: its lines flushed one by one, and old logs deleted.
+namespace os {
+
+Bool FlushFileBuffers(Handle file) { return ::FlushFileBuffers(file); }
+
+
+}  // namespace os

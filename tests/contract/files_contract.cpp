@@ -524,6 +524,30 @@ const Row kRows[] = {
      },
      .windows = Fails(os::kErrorFileNotFound)},
 
+    // The update log: a new file written line by line and flushed; old logs deleted.
+    {.name = "log_lines_written_and_flushed",
+     .call = [](const os::String& root, std::string&) {
+         os::UniqueFile file(os::CreateFileW((root + u"Dest\\new.txt").c_str(), os::kGenericWrite,
+                                             os::kFileShareRead, os::kCreateNew, os::kFileAttributeNormal));
+         if (!file) return Answer(false);
+         os::Dword written = 0;
+         for (const char* line : {"one\r\n", "two\r\n"})
+             if (!os::WriteFile(file.get(), line, 5, &written) || written != 5 || !os::FlushFileBuffers(file.get()))
+                 return Answer(false);
+         return kSucceeds;
+     },
+     .windows = kSucceeds, .effect = NewTxt, .effectOnWindows = "one\r\ntwo\r\n (0x20)"},
+    {.name = "write_without_write_access",
+     .call = [](const os::String& root, std::string&) {
+         os::UniqueFile file(os::CreateFileW((root + u"Dest\\old.dll").c_str(), os::kGenericRead, os::kFileShareRead,
+                                             os::kOpenExisting, os::kFileAttributeNormal));
+         if (!file) return Outcome{2, 0, false};
+         os::Dword written = 0;
+         return Answer(os::WriteFile(file.get(), "x", 1, &written) != 0);
+     },
+     .windows = Fails(os::kErrorAccessDenied),
+     .effect = [](const Arrange& r) { return Seen(r, u"Dest\\old.dll"); }, .effectOnWindows = "old build (0x20)"},
+
     // GetFullPathNameW, as the updater compares the installation with the package.
     {.name = "full_path_asks_for_the_room_it_needs",
      .arrange = nullptr,

@@ -48,6 +48,7 @@ struct Open {
     os::ScHandle manager = nullptr, service = nullptr;
     os::Handle process = nullptr, thread = nullptr, event = nullptr, mailslot = nullptr, mapping = nullptr;
     os::Handle find = nullptr;
+    os::Handle file = nullptr;  // a disk file open for writing, for the cases that prepare it
     os::StatusHandle status = nullptr;
     os::Hwnd dialog = nullptr;  // while a case runs inside the dialog
 };
@@ -210,6 +211,28 @@ const FaultCase kCases[] = {
      }},
     {Call::SetTimer, true, [](Open& o) { return os::SetTimer(o.dialog, 1, 1000) == 0; }},
     {Call::MessageBoxW, true, [](Open& o) { return os::MessageBoxW(o.dialog, u"text", u"caption", 0) == 0; }},
+    {Call::SHGetKnownFolderPath, false,
+     [](Open&) {
+         os::Char* path = reinterpret_cast<os::Char*>(1);
+         const bool failed = Returned(os::SHGetKnownFolderPath(os::kFolderIdProgramData, 0, nullptr, &path));
+         os::CoTaskMemFree(path);
+         return failed && path == nullptr;
+     }},
+    {Call::GetUserNameW, false,
+     [](Open&) {
+         os::Char buffer[os::kUnlen + 1] = {};
+         os::Dword size = os::kUnlen + 1;
+         return os::GetUserNameW(buffer, &size) == os::kFalse;
+     }},
+    {Call::WriteFileToDisk, false,
+     [](Open& o) {
+         os::Dword written = 99;
+         const bool failed = os::WriteFile(o.file, "abcd", 4, &written) == os::kFalse;
+         return failed && written == 0;
+     },
+     [](Open& o) { o.file = os::CreateFileW(u"C:\\Dest\\log.txt", os::kGenericWrite, 0, os::kCreateNew, 0); }},
+    {Call::FlushFileBuffers, false, [](Open& o) { return os::FlushFileBuffers(o.file) == os::kFalse; },
+     [](Open& o) { o.file = os::CreateFileW(u"C:\\Dest\\log.txt", os::kGenericWrite, 0, os::kCreateNew, 0); }},
 };
 
 class InjectedFailure : public SimTest, public ::testing::WithParamInterface<FaultCase> {
@@ -252,6 +275,7 @@ protected:
         os::CloseServiceHandle(open_.manager);
         os::TerminateProcess(open_.process, 1);
         for (os::Handle h : {open_.process, open_.thread, open_.event, open_.mailslot, open_.mapping}) os::CloseHandle(h);
+        if (open_.file && open_.file != os::InvalidHandle()) os::CloseHandle(open_.file);
         os::FindClose(open_.find);
         SimTest::TearDown();
     }
@@ -264,9 +288,10 @@ struct Observed {
     std::string before, after;
 };
 
+// The registry calls and SHGetKnownFolderPath return their error.
 bool IsRegistryCall(Call call) {
     return call == Call::RegCreateKeyExW || call == Call::RegOpenKeyExW || call == Call::RegQueryValueExW ||
-           call == Call::RegSetValueExW;
+           call == Call::RegSetValueExW || call == Call::SHGetKnownFolderPath;
 }
 
 // Each of the call's errors in turn, in one world: an injected failure leaves it as it was.

@@ -14,6 +14,7 @@ protected:
         for (const auto& line : w.handles.Describe()) open += "\n  " + line;
         EXPECT_EQ(w.handles.OpenCount(), 0u) << "handles left open:" << open;
         EXPECT_EQ(w.named.OpenViews(), 0u) << "views left mapped";
+        EXPECT_TRUE(w.knownFolders.allocated.empty()) << "a known folder's path not freed with CoTaskMemFree";
     }
     sim::World& world() { return sim::world(); }
 };

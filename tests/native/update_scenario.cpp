@@ -55,6 +55,7 @@ void Arrange(sim::World& w, const Scenario& s) {
         f.LockFile(kLockedFile);
     }
     f.AddFile(u"C:\\Other\\notes.txt", "not ours");
+    f.AddFolder(u"C:\\ProgramData");  // as every Windows has it
 
     if (s.serviceRuns) w.services.Add(ids::kServiceName, os::kServiceRunning)->stopsAfter = 2500;
     // The running main application, on the desktop or under the service.
@@ -87,6 +88,38 @@ Drive ReadDrive(const sim::World& w) {
     };
     if (const sim::FileNode* root = w.files.FindAbsolute(u"C:\\")) walk(*root, u"C:\\");
     return drive;
+}
+
+bool IsLogPath(const os::String& path) {
+    if (path.size() <= kLogFolder.size() || !sim::EqualNoCase(path.substr(0, kLogFolder.size()), kLogFolder))
+        return false;
+    const os::String name = path.substr(kLogFolder.size());
+    // updater-YYYYMMDD-HHMMSS-<pid>.log
+    if (name.size() < 29 || name.compare(0, 8, u"updater-") != 0 || name.compare(name.size() - 4, 4, u".log") != 0)
+        return false;
+    for (std::size_t i = 8; i < name.size() - 4; ++i) {
+        const bool dash = i == 16 || i == 23;
+        if (dash ? name[i] != u'-' : (name[i] < u'0' || name[i] > u'9')) return false;
+    }
+    return true;
+}
+
+std::optional<std::vector<std::string>> ReadNewLog(const sim::World& w, const Drive& before) {
+    for (const auto& [path, content] : ReadDrive(w).files) {
+        if (!IsLogPath(path) || before.files.count(path)) continue;
+        std::vector<std::string> lines;
+        for (std::size_t at = 0; at < content.size();) {
+            const std::size_t end = content.find("\r\n", at);
+            if (end == std::string::npos) {
+                lines.push_back(content.substr(at) + "<no CR LF>");
+                break;
+            }
+            lines.push_back(content.substr(at, end - at));
+            at = end + 2;
+        }
+        return lines;
+    }
+    return std::nullopt;
 }
 
 std::map<os::String, std::string> FilesToCopy(const sim::World& w) {

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/sim/world.h"
 
@@ -26,6 +27,17 @@ inline void PrintTo(const Scenario& s, std::ostream* out) { *out << s.name; }
 inline const os::String kPackage = u"C:\\Package\\";
 inline const os::String kInstallation = u"C:\\Apps\\Cam\\";
 inline const os::String kLockedFile = u"C:\\Apps\\Cam\\data\\locked.dat";
+// Where every run leaves its log, and the folders the first run makes for it.
+inline const os::String kLogFolder = u"C:\\ProgramData\\Nalvern Software\\Tarn Vosk\\Logs\\";
+inline const os::String kLogFolders[] = {u"C:\\ProgramData\\Nalvern Software\\",
+                                         u"C:\\ProgramData\\Nalvern Software\\Tarn Vosk\\", kLogFolder};
+
+// The name of an update log in kLogFolder: updater-<date>-<time>-<process id>.log.
+bool IsLogPath(const os::String& path);
+struct Drive;
+// The lines of the run's log (the one new file in kLogFolder), CR LF taken off; none
+// when there is no new log.
+std::optional<std::vector<std::string>> ReadNewLog(const sim::World& w, const Drive& before);
 
 void Arrange(sim::World& w, const Scenario& scenario);
 

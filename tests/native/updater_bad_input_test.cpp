@@ -187,7 +187,7 @@ protected:
 
 TEST_P(BadInput, WholeUpdateEndsAsItShouldAndLosesNothing) {
     const BadInputCase& c = GetParam();
-    const auto before = world().files.Tree(u"C:\\");
+    const auto before = DriveTree();
 
     EXPECT_EQ(RunUpdater(), c.exitCode);
 
@@ -195,7 +195,7 @@ TEST_P(BadInput, WholeUpdateEndsAsItShouldAndLosesNothing) {
     EXPECT_EQ(Messages(), c.messages);
     EXPECT_EQ(g_filesTotal, c.tried);
     EXPECT_EQ(g_filesCopied, c.copied);
-    auto after = world().files.Tree(u"C:\\");
+    auto after = DriveTree();
     std::sort(after.begin(), after.end());
     EXPECT_EQ(after, Expected(before, c)) << "nothing deleted or truncated, only the copies added";
 

@@ -19,6 +19,8 @@
 
 inline const os::String kPackage = u"C:\\Package\\";
 inline const os::String kAppFolder = u"C:\\Apps\\Cam\\";
+inline const os::String kProgramData = u"C:\\ProgramData";
+inline const os::String kLogFolder = u"C:\\ProgramData\\Nalvern Software\\Tarn Vosk\\Logs\\";
 
 // "AppPath4" as the main application writes it, and without its NUL.
 inline sim::RegValue Sz(const os::String& text) { return {os::kRegSz, sim::BytesWithNul(text)}; }
@@ -39,6 +41,7 @@ protected:
         w.files.AddFile(kPackage + u"TarnVosk.exe", "new");
         w.files.AddFile(kPackage + u"updater.exe", "updater");
         w.files.AddFile(kAppFolder + u"TarnVosk.exe", "old");
+        w.files.AddFolder(kProgramData);  // as every Windows has it
         w.registry.SetString(ids::kInstallKey, ids::kInstallPathValue, u"C:\\Apps\\Cam");
         w.registry.CreateKey(ids::kRemotesKey);
         support::AddUpdaterResources(w.desktop);
@@ -80,6 +83,26 @@ protected:
         std::vector<sim::ScCall::Op> ops;
         for (const auto& call : sim::world().services.Calls()) ops.push_back(call.op);
         return ops;
+    }
+    // The file-system calls of the update itself, the log's left out.
+    std::vector<sim::FileCall> UpdateCalls() const {
+        std::vector<sim::FileCall> out;
+        bool inLogListing = false;  // FindNextFileW records name no path: they go with the search before them
+        for (const auto& call : sim::world().files.Calls()) {
+            const bool next = call.op == sim::FileCall::Op::FindNext;
+            const bool log = sim::EqualNoCase(call.path.substr(0, kProgramData.size()), kProgramData);
+            if (!next) inLogListing = log && call.op == sim::FileCall::Op::FindFirst;
+            if (!log && !(next && inLogListing)) out.push_back(call);
+        }
+        return out;
+    }
+    // Every entry of drive C: as FileSystem::Tree gives it, the log folder left out.
+    std::vector<os::String> DriveTree() const {
+        static const os::String kOurs = u"ProgramData\\Nalvern Software\\";
+        std::vector<os::String> out;
+        for (auto& entry : sim::world().files.Tree(u"C:\\"))
+            if (entry.compare(0, kOurs.size(), kOurs) != 0) out.push_back(std::move(entry));
+        return out;
     }
     std::vector<sim::FileCall> Copies() const {
         std::vector<sim::FileCall> out;

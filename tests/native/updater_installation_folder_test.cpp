@@ -38,7 +38,7 @@ protected:
     }
     std::vector<sim::FileCall> ScratchFileCalls() const {
         std::vector<sim::FileCall> out;
-        for (const auto& call : sim::world().files.Calls())
+        for (const auto& call : UpdateCalls())
             if (call.op == sim::FileCall::Op::CreateFile) out.push_back(call);
         return out;
     }
@@ -146,7 +146,7 @@ TEST_F(InstallationFolder, FolderTheUserCannotWriteIsRefusedBeforeAnythingStops)
 }
 
 TEST_F(InstallationFolder, WriteCheckLeavesNothingBehind) {
-    const auto before = world().files.Tree(u"C:\\");
+    const auto before = DriveTree();
     RunUpdater();
     const auto calls = ScratchFileCalls();
     ASSERT_EQ(calls.size(), 1u);
@@ -158,7 +158,7 @@ TEST_F(InstallationFolder, WriteCheckLeavesNothingBehind) {
     auto expected = before;
     for (auto& entry : expected)
         if (entry == u"Apps\\Cam\\TarnVosk.exe=old") entry = u"Apps\\Cam\\TarnVosk.exe=new";
-    EXPECT_EQ(world().files.Tree(u"C:\\"), expected) << "only the copy of TarnVosk.exe changed the drive";
+    EXPECT_EQ(DriveTree(), expected) << "only the copy of TarnVosk.exe changed the drive";
 }
 
 // Only a refusal for want of rights stops the update; anything else is left for the

@@ -79,6 +79,7 @@ void CheckDrive(const sim::World& w, const Facts& facts, std::vector<std::string
     for (const auto& [path, content] : facts.before.files) {
         auto it = after.files.find(path);
         if (it == after.files.end()) {
+            if (update_scenario::IsLogPath(path)) continue;  // an old log, which the retention may delete
             broken.push_back(N(path) + " deleted");
             continue;
         }
@@ -91,14 +92,17 @@ void CheckDrive(const sim::World& w, const Facts& facts, std::vector<std::string
     for (const auto& folder : facts.before.folders)
         if (!after.folders.count(folder)) broken.push_back(N(folder) + " deleted");
     for (const auto& [path, content] : after.files) {
-        if (facts.before.files.count(path)) continue;
+        if (facts.before.files.count(path) || update_scenario::IsLogPath(path)) continue;
         auto wanted = toCopy.find(path);
         const bool struck = facts.copyStruck && *facts.copyStruck == path;
         if (!InInstallation(path) || wanted == toCopy.end() || (wanted->second != content && !struck))
             broken.push_back(N(path) + " written");
     }
     for (const auto& folder : after.folders)
-        if (!facts.before.folders.count(folder) && !InInstallation(folder)) broken.push_back(N(folder) + " made");
+        if (!facts.before.folders.count(folder) && !InInstallation(folder) &&
+            !Has(std::vector<os::String>(std::begin(update_scenario::kLogFolders), std::end(update_scenario::kLogFolders)),
+                 folder))
+            broken.push_back(N(folder) + " made");
     CheckStreams(w, facts, after, broken);
 }
 
@@ -226,6 +230,41 @@ void CheckDialogAndMessages(const sim::World& w, const Facts& facts, std::vector
     CheckRestartedAsTheUser(w, broken);
 }
 
+// The run's log: there unless a call that makes it failed; each line stamped and whole;
+// the first the start, the last the exit code; each copy given up on named with its
+// error. A line lost to a failed write excuses the rest.
+void CheckLog(const sim::World& w, const Facts& facts, std::vector<std::string>& broken) {
+    const auto lines = update_scenario::ReadNewLog(w, facts.before);
+    if (!lines) {
+        if (!w.faults.InjectedInto(Call::SHGetKnownFolderPath) && !w.faults.InjectedInto(Call::CreateDirectoryW) &&
+            !w.faults.InjectedInto(Call::CreateFileW))
+            broken.push_back("no log");
+        return;
+    }
+    if (w.faults.InjectedInto(Call::WriteFileToDisk)) return;
+    std::vector<std::string> texts;
+    for (const auto& line : *lines) {
+        // "2026-12-19 14:30:05.000 " before each text
+        if (line.size() < 25 || line[4] != '-' || line[10] != ' ' || line[19] != '.' || line[23] != ' ' ||
+            line.find("<no CR LF>") != std::string::npos) {
+            broken.push_back("log line \"" + line + "\"");
+            continue;
+        }
+        texts.push_back(line.substr(24));
+    }
+    if (texts.empty() || texts.front().compare(0, 7, "start: ") != 0) broken.push_back("log without its start line");
+    if (!facts.processEnded && facts.exitCode) {
+        const std::string exit = "exit: code " + std::to_string(*facts.exitCode);
+        if (texts.empty() || texts.back() != exit) broken.push_back("log not ending with \"" + exit + "\"");
+    }
+    for (const auto& [path, error] : CopiesGivenUp(w)) {
+        const std::string text =
+            "copy failed: \"" + N(path) + "\", error " + std::to_string(error) + ", after 40 attempts";
+        if (std::find(texts.begin(), texts.end(), text) == texts.end())
+            broken.push_back("no log line for the copy of " + N(path));
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> Check(const sim::World& w, const Facts& given) {
@@ -237,6 +276,7 @@ std::vector<std::string> Check(const sim::World& w, const Facts& given) {
     CheckDrive(w, facts, broken);
     CheckRegistry(w, broken);
     CheckDialogAndMessages(w, facts, broken);
+    CheckLog(w, facts, broken);
     return broken;
 }
 

@@ -71,7 +71,7 @@ protected:
         EXPECT_TRUE(world().services.Calls().empty());
         EXPECT_TRUE(world().named.Calls().empty());
         EXPECT_TRUE(Copies().empty());
-        for (const auto& call : world().files.Calls()) EXPECT_NE(call.op, sim::FileCall::Op::CreateFile);
+        for (const auto& call : UpdateCalls()) EXPECT_NE(call.op, sim::FileCall::Op::CreateFile);
         EXPECT_TRUE(world().processes.started.empty());
         for (const auto& call : world().registry.Calls()) {
             EXPECT_NE(call.op, sim::RegistryCall::Op::Set);
@@ -115,9 +115,9 @@ TEST_F(UpdaterTest, PreflightLooksInTheWorkingFolderAndReadsTheSixtyFourBitView)
     world().files.AddFolder(u"C:\\Elsewhere");
     RunUpdater();
     EXPECT_EQ(Messages(), std::vector<os::String>{kNoExe});
-    ASSERT_FALSE(world().files.Calls().empty());
-    EXPECT_EQ(world().files.Calls()[0].op, sim::FileCall::Op::GetAttributes);
-    EXPECT_EQ(world().files.Calls()[0].path, u"TarnVosk.exe") << "a path relative to the working folder";
+    ASSERT_FALSE(UpdateCalls().empty());
+    EXPECT_EQ(UpdateCalls()[0].op, sim::FileCall::Op::GetAttributes);
+    EXPECT_EQ(UpdateCalls()[0].path, u"TarnVosk.exe") << "a path relative to the working folder";
 }
 
 TEST_F(UpdaterTest, PreflightOpensBothKeysForReadingOnly) {

@@ -68,14 +68,16 @@ struct FoundCase {
 };
 void PrintTo(const FoundCase& c, std::ostream* out) { *out << c.name; }
 
+// The occurrences count the log's listing of its own folder, which comes first: one
+// FindFirstFileW, and three FindNextFileW ("..", the run's own log, the end).
 const FoundCase kFound[] = {
     // A listing refused or broken off was taken for an empty folder: "Re-starting
     // application..." over an installation that had not been updated.
-    {"package_listing_refused", kScenarios[1], sim::Call::FindFirstFileW, 1, os::kErrorAccessDenied},
-    {"package_listing_not_found", kScenarios[1], sim::Call::FindFirstFileW, 1, os::kErrorPathNotFound},
-    {"package_listing_broken_off", kScenarios[1], sim::Call::FindNextFileW, 2, os::kErrorAccessDenied},
-    {"sub_folder_listing_refused", kScenarios[0], sim::Call::FindFirstFileW, 2, os::kErrorAccessDenied},
-    {"listing_broken_off_unattended", kScenarios[3], sim::Call::FindNextFileW, 4, os::kErrorAccessDenied},
+    {"package_listing_refused", kScenarios[1], sim::Call::FindFirstFileW, 2, os::kErrorAccessDenied},
+    {"package_listing_not_found", kScenarios[1], sim::Call::FindFirstFileW, 2, os::kErrorPathNotFound},
+    {"package_listing_broken_off", kScenarios[1], sim::Call::FindNextFileW, 5, os::kErrorAccessDenied},
+    {"sub_folder_listing_refused", kScenarios[0], sim::Call::FindFirstFileW, 3, os::kErrorAccessDenied},
+    {"listing_broken_off_unattended", kScenarios[3], sim::Call::FindNextFileW, 7, os::kErrorAccessDenied},
 };
 
 class FoundBySweep : public ::testing::TestWithParam<FoundCase> {

@@ -3,6 +3,7 @@
 // does, what lands in the installation and how the application comes back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "support/services.h"
 #include "support/wait.h"
 #include "updater/dialog_probe.h"
+#include "updater/update_log.h"
 #include "updater/update_scene.h"
 #include "updater/window_station.h"
 #include "updater/x_display.h"
@@ -225,6 +227,7 @@ TEST(UpdaterEndToEnd, UnattendedUpdateAsksNothingAndStartsTheServiceAgain) {
     auto station = e2e::HiddenStation::Create(L"tv-unattended-" + std::to_wstring(::GetCurrentProcessId()), error);
     ASSERT_TRUE(station) << "error " << error;
 
+    const auto logsBefore = e2e::UpdateLogNames();
     auto updater = station->Start(scene.UpdaterCommand(), scene.Package());
     ASSERT_TRUE(updater.process) << "error " << updater.error;
     e2e::DialogProbe onItsDesktop(updater.process.id(), station->Desktop());
@@ -236,6 +239,24 @@ TEST(UpdaterEndToEnd, UnattendedUpdateAsksNothingAndStartsTheServiceAgain) {
     EXPECT_EQ(onItsDesktop.MessageTexts(), Texts{}) << "no window may wait for an answer\n" << e2e::Timeline(onItsDesktop);
     EXPECT_EQ(onItsDesktop.StatusTexts(), (Texts{L"Stopping service...", L"[4] Updating files..."}))
         << "an incomplete copy leaves the status as it was";
+
+    // Its log, the one new file of the log folder, tells support which file failed and why.
+    std::vector<std::wstring> newLogs;
+    for (const auto& name : e2e::UpdateLogNames())
+        if (!logsBefore.count(name)) newLogs.push_back(name);
+    ASSERT_EQ(newLogs.size(), 1u) << "one log a run, in " << common::Narrow(e2e::UpdateLogFolder());
+    EXPECT_TRUE(newLogs[0].ends_with(L"-" + std::to_wstring(updater.process.id()) + L".log"))
+        << "named by its process id";
+    std::vector<std::string> texts;
+    for (const auto& line : e2e::ReadUpdateLog(newLogs[0])) texts.push_back(line.size() > 24 ? line.substr(24) : line);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.front().rfind("start: updater ", 0), 0u) << texts.front();
+    EXPECT_NE(texts.front().find(", unattended, "), std::string::npos) << texts.front();
+    const std::string failed =
+        "copy failed: \"" + common::Narrow(scene.Installation()) + "data.bin\", error 32, after 40 attempts";
+    EXPECT_NE(std::find(texts.begin(), texts.end(), failed), texts.end()) << "no line \"" << failed << "\"";
+    EXPECT_EQ(texts.back(), "exit: code 2");
+    ::DeleteFileW((e2e::UpdateLogFolder() + newLogs[0]).c_str());
     EXPECT_FALSE(onThisDesktop.DialogSeen());
     EXPECT_EQ(onThisDesktop.MessageTexts(), Texts{});
     lock.reset();
