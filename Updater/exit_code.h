@@ -10,6 +10,9 @@ enum class ExitCode : int {
     CopyIncomplete = 2,   // the copy ran and some files (or folder listings) failed, whatever followed
     EndedEarly = 3,       // Cancel, Esc, Enter or the close box before the copy, or before the restart
     RestartFailed = 4,    // every file copied, but the application could not be started again
+    // Another update runs (ERROR_INSTALL_ALREADY_RUNNING, which deployment tools retry
+    // later); this run changed nothing.
+    AlreadyRunning = 1618,
 };
 
 }  // namespace updater

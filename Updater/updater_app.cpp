@@ -1,5 +1,8 @@
 #include "Updater/updater_app.h"
 
+#include "Updater/framework/afx_message_box.h"
+#include "Updater/single_update.h"
+#include "Updater/updater_constants.h"
 #include "Updater/updater_dlg.h"
 #include "platform/os.h"
 
@@ -18,7 +21,18 @@ bool WindowStationInvisible() {
 }  // namespace
 
 os::Bool CUpdaterApp::InitInstance() {
+    // First of all: a second run must find the first before it looks at anything. Held
+    // until this function returns, when the dialog has ended.
+    const updater::SingleUpdateClaim claim = updater::ClaimSingleUpdate();
     if (WindowStationInvisible()) m_unattended = true;
+    if (claim.result == updater::SingleUpdateResult::AnotherRunning) {
+        // The user is shown the update that runs; only without its dialog here (a run in
+        // another session, or one not yet showing it) is there a message instead.
+        if (!m_unattended && !updater::BringRunningUpdateForward())
+            AfxMessageBox(updater::kMessageAlreadyRunning, 0, 0);
+        m_exitCode = static_cast<int>(updater::ExitCode::AlreadyRunning);
+        return os::kFalse;
+    }
 
     CUpdaterDlg dialog(m_unattended);
     m_pMainWnd = &dialog;

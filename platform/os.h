@@ -92,4 +92,12 @@ UintPtr SetTimer(Hwnd window, UintPtr id, Uint milliseconds);
 Bool KillTimer(Hwnd window, UintPtr id);
 int MessageBoxW(Hwnd owner, const Char* text, const Char* caption, Uint type);
 
+// One run at a time: a named mutex (taken by a wait, given back by ReleaseMutex), and the
+// window of a run already going, found by class and caption and brought to the front.
+// The mutex is made without security attributes.
+Handle CreateMutexW(Bool initialOwner, const Char* name);
+Bool ReleaseMutex(Handle mutex);
+Hwnd FindWindowW(const Char* className, const Char* windowName);
+Bool SetForegroundWindow(Hwnd window);
+
 }  // namespace os

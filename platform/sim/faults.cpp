@@ -28,7 +28,10 @@ struct Entry {
 // handle table shows already); GetProcessWindowStation, GetModuleHandleW(null),
 // GetDlgItem, SetWindowTextW and SendMessageW(WM_SETICON) on the program's own station,
 // module and dialog; GetFullPathNameW and CompareStringOrdinal (arithmetic on the caller's
-// own text and current folder, failing only on malformed input).
+// own text and current folder, failing only on malformed input); ReleaseMutex (fails only
+// for a caller that does not own the mutex); FindWindowW (finding nothing is an answer,
+// not a failure) and SetForegroundWindow (refused by the foreground rules, which a test
+// sets up through Desktop::foregroundLocked).
 const std::vector<Entry>& Table() {
     using namespace os;
     static const std::vector<Entry> table = {
@@ -72,6 +75,9 @@ const std::vector<Entry>& Table() {
         {Call::DialogBoxParamW, "DialogBoxParamW", {kNoMoreUserHandles, kNotEnoughMemory}},
         {Call::SetTimer, "SetTimer", {kNotEnoughMemory}},  // the documentation names no code
         {Call::MessageBoxW, "MessageBoxW", {kNotEnoughMemory}},
+        // Someone else's mutex of that name whose descriptor grants us nothing; the name
+        // taken by an event or mapping (one name space); the system out of resources.
+        {Call::CreateMutexW, "CreateMutexW", {kErrorAccessDenied, kErrorInvalidHandle, kNoSystemResources}},
     };
     return table;
 }

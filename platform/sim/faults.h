@@ -54,6 +54,7 @@ enum class Call {
     DialogBoxParamW,
     SetTimer,
     MessageBoxW,
+    CreateMutexW,
 };
 
 const char* CallName(Call call);

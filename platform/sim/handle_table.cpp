@@ -14,6 +14,7 @@ const char* KindName(Kind kind) {
         case Kind::ScManager: return "service manager";
         case Kind::Service: return "service";
         case Kind::File: return "file";
+        case Kind::Mutex: return "mutex";
     }
     return "?";
 }

@@ -9,7 +9,7 @@
 
 namespace sim {
 
-enum class Kind { Key, Mailslot, Event, Mapping, Process, Thread, Find, ScManager, Service, File };
+enum class Kind { Key, Mailslot, Event, Mapping, Process, Thread, Find, ScManager, Service, File, Mutex };
 
 const char* KindName(Kind kind);
 

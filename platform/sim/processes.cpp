@@ -42,6 +42,15 @@ int Processes::RunningCount() const {
     return n;
 }
 
+std::shared_ptr<Process> Processes::AddOtherProcess(const os::String& commandLine) {
+    auto process = std::make_shared<Process>();
+    process->commandLine = commandLine;
+    process->processId = 5000 + 4 * static_cast<os::Dword>(others.size());
+    process->startedAt = world().clock.Now();
+    others.push_back(process);
+    return process;
+}
+
 void Processes::Exit(const std::shared_ptr<Process>& process, os::Dword exitCode) {
     if (process->exited) return;
     World& w = world();
@@ -49,6 +58,8 @@ void Processes::Exit(const std::shared_ptr<Process>& process, os::Dword exitCode
     process->exitCode = exitCode;
     process->exitedAt = w.clock.Now();
     w.named.RemoveOwnedBy(process.get());
+    w.named.AbandonMutexesOf(process.get());
+    process->handlesHeld.clear();  // the system closes what it held
     if (process->script.onExit) process->script.onExit(process);
     w.clock.Notify();
 }

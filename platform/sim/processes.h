@@ -54,6 +54,8 @@ struct Process {
     Millis exitedAt = 0;
     int terminateCalls = 0;
     bool waitFailed = false;
+    // Test-only set-up: objects it keeps a handle to until it exits (NamedObjects::AddMutex).
+    std::vector<std::shared_ptr<void>> handlesHeld;
 };
 
 struct ThreadObject {
@@ -77,6 +79,11 @@ public:
     std::vector<std::shared_ptr<Process>> started;
     std::shared_ptr<Process> Last() const { return started.empty() ? nullptr : started.back(); }
     int RunningCount() const;
+
+    // Test-only set-up: a process the program did not start (another run of the program,
+    // say), running from now until Exit ends it.
+    std::shared_ptr<Process> AddOtherProcess(const os::String& commandLine);
+    std::vector<std::shared_ptr<Process>> others;
 
     // Used by the simulation and the children's hooks: ends the process now with exitCode.
     void Exit(const std::shared_ptr<Process>& process, os::Dword exitCode);

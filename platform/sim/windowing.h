@@ -118,6 +118,14 @@ struct StationQuery {
     os::Dword length;
 };
 
+// A top-level window of another process on this desktop.
+struct ForeignWindow {
+    os::String className;
+    os::String caption;
+    os::Dword processId;
+    os::Hwnd hwnd;
+};
+
 class Desktop {
 public:
     // Set-up.
@@ -129,6 +137,12 @@ public:
     // long the user takes to press OK in a message box.
     std::vector<ScriptedAction> actions;
     Millis messageBoxDelay = 0;
+    // Test-only set-up: a window another process shows here, for FindWindowW to find.
+    os::Hwnd AddWindowOfAnotherProcess(const os::String& className, const os::String& caption, os::Dword processId);
+    std::vector<ForeignWindow> otherWindows;
+    // The system's foreground rules refuse the program (it is not the foreground
+    // process, nor started by it, nor did it get the last input): SetForegroundWindow gives 0.
+    bool foregroundLocked = false;
 
     // Inspection.
     std::vector<std::shared_ptr<Dialog>> dialogs;
@@ -137,6 +151,13 @@ public:
     std::vector<os::String> MessageTexts() const;
     std::vector<StationQuery> stationQueries;
     std::vector<unsigned> iconsLoaded;
+    struct ForegroundRequest {
+        Millis at;
+        os::Hwnd window;
+        bool succeeded;
+    };
+    std::vector<ForegroundRequest> foregroundRequests;  // every SetForegroundWindow
+    os::Hwnd foreground = nullptr;                       // the window last brought to the front
 
     // Used by the os:: functions.
     std::shared_ptr<Dialog> open;  // the dialog whose modal loop runs

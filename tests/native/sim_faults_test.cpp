@@ -29,6 +29,7 @@ std::string Snapshot() {
     const auto event = w.named.FindEvent(u"Global\\test");
     const auto mapping = w.named.FindMapping(u"Global\\testmap");
     out << " messages " << slot->messages.size() << " set " << event->setCount << " word " << mapping->FirstWord();
+    out << " objects " << w.named.ObjectCount();
     out << " started " << w.processes.started.size();
     for (const auto& p : w.processes.started) out << (p->exited ? " gone" : " running");
     const auto service = w.services.Find(u"Test");
@@ -207,6 +208,7 @@ const FaultCase kCases[] = {
      }},
     {Call::SetTimer, true, [](Open& o) { return os::SetTimer(o.dialog, 1, 1000) == 0; }},
     {Call::MessageBoxW, true, [](Open& o) { return os::MessageBoxW(o.dialog, u"text", u"caption", 0) == 0; }},
+    {Call::CreateMutexW, false, [](Open&) { return os::CreateMutexW(os::kTrue, u"Global\\testmutex") == nullptr; }},
 };
 
 class InjectedFailure : public SimTest, public ::testing::WithParamInterface<FaultCase> {

@@ -9,6 +9,7 @@ tv_native_test(updater_tests
   updater_icon_test.cpp
   sim_files_test.cpp
   updater_installation_folder_test.cpp
-  updater_layout_test.cpp)
+  updater_layout_test.cpp
+  updater_single_update_test.cpp)
 target_link_libraries(updater_tests PRIVATE updater_logic)
 target_compile_definitions(updater_tests PRIVATE TV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
