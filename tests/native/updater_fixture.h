@@ -81,6 +81,13 @@ protected:
         for (const auto& call : sim::world().services.Calls()) ops.push_back(call.op);
         return ops;
     }
+    // The named-object calls of a close request: every one but the update mutex's.
+    std::vector<sim::NamedObjectCall> CloseRequestCalls() const {
+        std::vector<sim::NamedObjectCall> out;
+        for (const auto& call : sim::world().named.Calls())
+            if (call.op != sim::NamedObjectCall::Op::CreateMutex) out.push_back(call);
+        return out;
+    }
     std::vector<sim::FileCall> Copies() const {
         std::vector<sim::FileCall> out;
         for (const auto& call : sim::world().files.Calls())
