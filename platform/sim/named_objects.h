@@ -1,5 +1,6 @@
-// Named kernel objects: mailslots, events and file mappings, found by name. An
-// object created on behalf of a simulated process goes when that process exits.
+// Named kernel objects: mailslots, events, file mappings and mutexes, found by name. An
+// object created on behalf of a simulated process goes when that process exits; a
+// mutex goes with its last handle, and its owner's end leaves it abandoned.
 //
 // Test-only, no Windows counterpart: the on... hooks, through which a test's
 // script plays the process that reads the object (there is no reader thread).
