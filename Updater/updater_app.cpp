@@ -26,8 +26,9 @@ os::Bool CUpdaterApp::InitInstance() {
     const updater::SingleUpdateClaim claim = updater::ClaimSingleUpdate();
     if (WindowStationInvisible()) m_unattended = true;
     if (claim.result == updater::SingleUpdateResult::AnotherRunning) {
-        // The user is shown the update that runs; only without its dialog here (a run in
-        // another session, or one not yet showing it) is there a message instead.
+        // The user is shown the update that runs; where its dialog is not on this desktop
+        // (a run in another session, or one not showing it yet) or the system will not
+        // bring it forward, a message says why nothing happens.
         if (!m_unattended && !updater::BringRunningUpdateForward())
             AfxMessageBox(updater::kMessageAlreadyRunning, 0, 0);
         m_exitCode = static_cast<int>(updater::ExitCode::AlreadyRunning);
