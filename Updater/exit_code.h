@@ -13,6 +13,9 @@ enum class ExitCode : int {
     // is what a process ended from outside gets (the task manager's End task, taskkill /f),
     // which may have stopped the service and left the copy half done.
     Refused = 5,
+    // Another update runs (ERROR_INSTALL_ALREADY_RUNNING, which deployment tools retry
+    // later); this run changed nothing.
+    AlreadyRunning = 1618,
 };
 
 }  // namespace updater

@@ -30,10 +30,22 @@ std::string StartLine(const Start& s) {
     line += ", user " + (s.userName.empty() ? std::string("unknown") : Quoted(s.userName));
     line += ", ";
     line += RightsText(s.rights);
+    switch (s.guard) {
+        case SingleUpdateResult::TakenOver: line += ", one-update guard taken over from a run that ended"; break;
+        case SingleUpdateResult::Unguarded: line += ", without the one-update guard (it could not be had)"; break;
+        case SingleUpdateResult::Held:
+        case SingleUpdateResult::AnotherRunning: break;
+    }
     return line;
 }
 
 std::string Refused(const os::Char* message) { return "refused: " + Quoted(message); }
+
+std::string AnotherUpdateRunning(bool unattended, bool broughtForward) {
+    std::string line = "not run: another update is running, nothing was changed";
+    if (unattended) return line;
+    return line + (broughtForward ? ", its dialog brought to the front" : ", the message shown");
+}
 
 std::string Stopping(const StopRequest& stop, const os::Char* status) {
     std::string way;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Updater/process_rights.h"
+#include "Updater/single_update.h"
 #include "platform/os_types.h"
 
 namespace updater {
@@ -23,10 +24,12 @@ struct Start {
     bool unattended = false;
     os::String userName;         // empty when it could not be had
     RunningAs rights = RunningAs::Standard;
+    SingleUpdateResult guard = SingleUpdateResult::Held;  // one update at a time
 };
 
 std::string StartLine(const Start& start);
 std::string Refused(const os::Char* message);
+std::string AnotherUpdateRunning(bool unattended, bool broughtForward);
 std::string Stopping(const StopRequest& stop, const os::Char* status);
 std::string ServiceStopped(const os::Char* status);
 std::string CopyFailed(const MirrorFailure& failure);

@@ -2,8 +2,11 @@
 
 #include <vector>
 
+#include "Updater/framework/afx_message_box.h"
 #include "Updater/process_rights.h"
+#include "Updater/single_update.h"
 #include "Updater/update_log_lines.h"
+#include "Updater/updater_constants.h"
 #include "Updater/updater_dlg.h"
 #include "platform/os.h"
 #include "version_info.h"
@@ -59,9 +62,24 @@ log_lines::Start StartOfRun(bool unattended) {
 }  // namespace
 
 os::Bool CUpdaterApp::InitInstance() {
+    // First of all: a second run must find the first before it looks at anything. Held
+    // until this function returns, when the dialog has ended.
+    const updater::SingleUpdateClaim claim = updater::ClaimSingleUpdate();
     if (WindowStationInvisible()) m_unattended = true;
     m_log = UpdateLog::Open();
-    const log_lines::Start start = StartOfRun(m_unattended);
+    log_lines::Start start = StartOfRun(m_unattended);
+    start.guard = claim.result;
+    if (claim.result == updater::SingleUpdateResult::AnotherRunning) {
+        // The user is shown the update that runs; where its dialog is not on this desktop
+        // (a run in another session, or one not showing it yet) or the system will not
+        // bring it forward, a message says why nothing happens.
+        m_log.Write(log_lines::StartLine(start));
+        const bool broughtForward = !m_unattended && updater::BringRunningUpdateForward();
+        m_log.Write(log_lines::AnotherUpdateRunning(m_unattended, broughtForward));
+        if (!m_unattended && !broughtForward) AfxMessageBox(updater::kMessageAlreadyRunning, 0, 0);
+        m_exitCode = static_cast<int>(updater::ExitCode::AlreadyRunning);
+        return os::kFalse;
+    }
 
     CUpdaterDlg dialog(m_unattended, m_log, start);
     m_pMainWnd = &dialog;

@@ -27,6 +27,16 @@ inline constexpr const os::Char* kMessageNeedsAdministrator =
     u"Administrator rights are needed to update the application folder--please run this update as an administrator.";
 inline constexpr const os::Char* kMessagePartialUpdate = u"Updated %d of %d files.";
 inline constexpr const os::Char* kMessageCopyFailed = u"Update of %s failed (%d)--make sure it is not in use";
+inline constexpr const os::Char* kMessageAlreadyRunning =
+    u"Another update is already running--please wait for it to finish before running this one.";
+
+// One update at a time: held from the start of a run to its end, in the global name space
+// so that runs in other sessions (a service's, another user's) see it too.
+inline constexpr const os::Char* kSingleUpdateMutex = u"Global\\TarnVoskUpdater";
+// The dialog of a run already going, as a second run looks for it: the system's dialog
+// class and the caption of IDD_UPDATER_DIALOG.
+inline constexpr const os::Char* kDialogClass = u"#32770";
+inline constexpr const os::Char* kDialogCaption = u"Tarn Vosk Update";
 
 // An installation folder naming this generation passes without the "remotes" key.
 inline constexpr const os::Char* kCurrentGenerationMark = u"Tarn Vosk 5";

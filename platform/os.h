@@ -125,5 +125,12 @@ Dword GetCurrentProcessId();
 // included, on the way out, or the length needed when the buffer is too small.
 Bool GetUserNameW(Char* buffer, Dword* size);
 Bool FlushFileBuffers(Handle file);
+// One run at a time: a named mutex (taken by a wait, given back by ReleaseMutex), and the
+// window of a run already going, found by class and caption and brought to the front.
+// The mutex is made without security attributes.
+Handle CreateMutexW(Bool initialOwner, const Char* name);
+Bool ReleaseMutex(Handle mutex);
+Hwnd FindWindowW(const Char* className, const Char* windowName);
+Bool SetForegroundWindow(Hwnd window);
 
 }  // namespace os

@@ -46,12 +46,21 @@ using UniqueKey = UniqueHandle<Key, &RegCloseKey, &NullValue<Key>>;
 using UniqueHandleOrNull = UniqueHandle<Handle, &CloseHandle, &NullValue<Handle>>;
 using UniqueEvent = UniqueHandleOrNull;
 using UniqueMapping = UniqueHandleOrNull;
+using UniqueMutex = UniqueHandleOrNull;
 using UniqueProcess = UniqueHandleOrNull;
 using UniqueThread = UniqueHandleOrNull;
 using UniqueToken = UniqueHandleOrNull;  // an access token is a kernel object
 using UniqueFile = UniqueHandle<Handle, &CloseHandle, &InvalidHandle>;
 using UniqueFind = UniqueHandle<Handle, &FindClose, &InvalidHandle>;
 using UniqueScHandle = UniqueHandle<ScHandle, &CloseServiceHandle, &NullValue<ScHandle>>;
+
+// A mutex the holder owns: given back before its handle is closed, so the next run finds
+// it free rather than abandoned.
+inline Bool ReleaseAndClose(Handle mutex) {
+    ReleaseMutex(mutex);  // best effort, as any close
+    return CloseHandle(mutex);
+}
+using OwnedMutex = UniqueHandle<Handle, &ReleaseAndClose, &NullValue<Handle>>;
 
 inline Bool UnmapView(void* view) { return UnmapViewOfFile(view); }
 using UniqueView = UniqueHandle<void*, &UnmapView, &NullValue<void*>>;

@@ -30,7 +30,11 @@ struct Entry {
 // GetDlgItem, SetWindowTextW and SendMessageW(WM_SETICON) on the program's own station,
 // module and dialog; GetFullPathNameW and CompareStringOrdinal (arithmetic on the caller's
 // own text and current folder, failing only on malformed input); PeekMessageW and
-// IsHungAppWindow (a look at the thread's own queue, and a question with no failure).
+// IsHungAppWindow (a look at the thread's own queue, and a question with no failure);
+// ReleaseMutex (fails only
+// for a caller that does not own the mutex); FindWindowW (finding nothing is an answer,
+// not a failure) and SetForegroundWindow (refused by the foreground rules, which a test
+// sets up through Desktop::foregroundLocked).
 const std::vector<Entry>& Table() {
     using namespace os;
     static const std::vector<Entry> table = {
@@ -91,6 +95,9 @@ const std::vector<Entry>& Table() {
         {Call::GetUserNameW, "GetUserNameW", {kNotEnoughMemory}},  // the documentation names no code
         {Call::WriteFileToDisk, "WriteFile (file)", {kDiskFull, kErrorAccessDenied}},
         {Call::FlushFileBuffers, "FlushFileBuffers", {kIoDevice, kDiskFull}},
+        // Someone else's mutex of that name whose descriptor grants us nothing; the name
+        // taken by an event or mapping (one name space); the system out of resources.
+        {Call::CreateMutexW, "CreateMutexW", {kErrorAccessDenied, kErrorInvalidHandle, kNoSystemResources}},
     };
     return table;
 }

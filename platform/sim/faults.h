@@ -66,6 +66,7 @@ enum class Call {
     GetUserNameW,
     WriteFileToDisk,  // WriteFile on a file; WriteFile above is a mailslot's
     FlushFileBuffers,
+    CreateMutexW,
 };
 
 const char* CallName(Call call);

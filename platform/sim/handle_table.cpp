@@ -15,6 +15,7 @@ const char* KindName(Kind kind) {
         case Kind::Service: return "service";
         case Kind::File: return "file";
         case Kind::Token: return "access token";
+        case Kind::Mutex: return "mutex";
     }
     return "?";
 }

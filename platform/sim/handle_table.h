@@ -9,7 +9,7 @@
 
 namespace sim {
 
-enum class Kind { Key, Mailslot, Event, Mapping, Process, Thread, Find, ScManager, Service, File, Token };
+enum class Kind { Key, Mailslot, Event, Mapping, Process, Thread, Find, ScManager, Service, File, Token, Mutex };
 
 const char* KindName(Kind kind);
 

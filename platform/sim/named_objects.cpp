@@ -31,6 +31,45 @@ std::shared_ptr<Mapping> NamedObjects::AddMapping(const os::String& name, std::s
     return mappings_[name] = mapping;
 }
 
+std::shared_ptr<NamedMutex> NamedObjects::AddMutex(const os::String& name, const std::shared_ptr<Process>& holder,
+                                                   bool owned) {
+    auto mutex = std::make_shared<NamedMutex>();
+    if (owned) {
+        mutex->holder = NamedMutex::Holder::OtherProcess;
+        mutex->ownerProcess = holder.get();
+        mutex->recursion = 1;
+    }
+    holder->handlesHeld.push_back(mutex);
+    mutexes_[name] = mutex;
+    return mutex;
+}
+
+void NamedObjects::AbandonMutexesOf(const Process* owner) {
+    for (const auto& [name, weak] : mutexes_) {
+        auto mutex = weak.lock();
+        if (!mutex) continue;
+        const bool owns = owner ? mutex->holder == NamedMutex::Holder::OtherProcess && mutex->ownerProcess == owner
+                                : mutex->holder == NamedMutex::Holder::ThisProgram;
+        if (!owns) continue;
+        mutex->holder = NamedMutex::Holder::Nobody;
+        mutex->ownerProcess = nullptr;
+        mutex->recursion = 0;
+        mutex->abandoned = true;
+    }
+}
+
+std::shared_ptr<NamedMutex> NamedObjects::FindMutex(const os::String& name) const {
+    auto it = mutexes_.find(name);
+    return it == mutexes_.end() ? nullptr : it->second.lock();
+}
+
+std::size_t NamedObjects::ObjectCount() const {
+    std::size_t mutexes = 0;
+    for (const auto& [name, weak] : mutexes_)
+        if (!weak.expired()) ++mutexes;
+    return mailslots_.size() + events_.size() + mappings_.size() + mutexes;
+}
+
 void NamedObjects::RemoveOwnedBy(const Process* owner) {
     auto drop = [owner](auto& table) {
         for (auto it = table.begin(); it != table.end();)
@@ -233,6 +272,58 @@ Bool UnmapViewOfFile(const void* view) {
     call.succeeded = true;
     w.named.Record(std::move(call));
     if (mapping->onUnmap) mapping->onUnmap();
+    w.clock.Notify();
+    return kTrue;
+}
+
+Handle CreateMutexW(Bool initialOwner, const Char* name) {
+    auto lock = sim::Lock();
+    auto& w = sim::world();
+    NamedObjectCall call{NamedObjectCall::Op::CreateMutex, name ? String(name) : String()};
+    call.inherit = initialOwner;
+    Handle result = nullptr;
+    auto existing = name ? w.named.FindMutex(call.name) : nullptr;
+    if (const auto error = w.faults.Next(sim::Call::CreateMutexW)) {
+        sim::SetLastError(*error);
+    } else if (existing && existing->denyOpen) {
+        sim::SetLastError(kErrorAccessDenied);
+    } else if (existing) {
+        // The one there already; its owner stays as it is, whatever initialOwner says.
+        result = w.handles.Add(sim::Kind::Mutex, existing);
+        sim::SetLastError(kErrorAlreadyExists);
+        call.succeeded = true;
+    } else if (name && (w.named.FindEvent(call.name) || w.named.FindMapping(call.name))) {
+        // Events, mappings and mutexes share one name space.
+        sim::SetLastError(kErrorInvalidHandle);
+    } else {
+        auto mutex = std::make_shared<sim::NamedMutex>();
+        if (initialOwner) {
+            mutex->holder = sim::NamedMutex::Holder::ThisProgram;
+            mutex->ownerThread = std::this_thread::get_id();
+            mutex->recursion = 1;
+        }
+        if (name) w.named.AddMutexEntry(call.name, mutex);
+        result = w.handles.Add(sim::Kind::Mutex, mutex);
+        sim::SetLastError(kErrorSuccess);
+        call.succeeded = true;
+    }
+    w.named.Record(std::move(call));
+    return result;
+}
+
+Bool ReleaseMutex(Handle handle) {
+    auto lock = sim::Lock();
+    auto& w = sim::world();
+    auto mutex = w.handles.Get<sim::NamedMutex>(handle, sim::Kind::Mutex);
+    if (!mutex) {
+        sim::SetLastError(kErrorInvalidHandle);
+        return kFalse;
+    }
+    if (mutex->holder != sim::NamedMutex::Holder::ThisProgram || mutex->ownerThread != std::this_thread::get_id()) {
+        sim::SetLastError(kErrorNotOwner);
+        return kFalse;
+    }
+    if (--mutex->recursion == 0) mutex->holder = sim::NamedMutex::Holder::Nobody;
     w.clock.Notify();
     return kTrue;
 }

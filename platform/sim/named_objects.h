@@ -1,5 +1,6 @@
-// Named kernel objects: mailslots, events and file mappings, found by name. An
-// object created on behalf of a simulated process goes when that process exits.
+// Named kernel objects: mailslots, events, file mappings and mutexes, found by name. An
+// object created on behalf of a simulated process goes when that process exits; a
+// mutex goes with its last handle, and its owner's end leaves it abandoned.
 //
 // Test-only, no Windows counterpart: the on... hooks, through which a test's
 // script plays the process that reads the object (there is no reader thread).
@@ -12,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "platform/os_types.h"
@@ -48,9 +50,24 @@ struct Mapping {
     std::uint32_t FirstWord() const;
 };
 
+// A named mutex, owned by at most one thread at a time. It lives while a handle to it is
+// open: one of the program's, or one another simulated process keeps (AddMutex).
+struct NamedMutex {
+    enum class Holder { Nobody, ThisProgram, OtherProcess };
+    Holder holder = Holder::Nobody;
+    std::thread::id ownerThread;            // ThisProgram: the thread that owns it
+    const Process* ownerProcess = nullptr;  // OtherProcess: the process that owns it
+    unsigned recursion = 0;                 // waits satisfied for its owner, less releases
+    // Its owner ended without releasing it: the next wait that gets it says so.
+    bool abandoned = false;
+    // Test-only set-up: made by someone else with a descriptor that grants the program
+    // nothing, so CreateMutexW fails with 5.
+    bool denyOpen = false;
+};
+
 // What each call on these objects was given, in order.
 struct NamedObjectCall {
-    enum class Op { CreateFile, WriteFile, OpenEvent, SetEvent, OpenFileMapping, MapView, UnmapView };
+    enum class Op { CreateFile, WriteFile, OpenEvent, SetEvent, OpenFileMapping, MapView, UnmapView, CreateMutex };
     Op op;
     os::String name;
     os::Dword access = 0;
@@ -68,16 +85,26 @@ public:
     std::shared_ptr<Mailslot> AddMailslot(const os::String& name);
     std::shared_ptr<NamedEvent> AddEvent(const os::String& name, bool manualReset = false);
     std::shared_ptr<Mapping> AddMapping(const os::String& name, std::size_t size = 16, std::uint32_t firstWord = 1);
+    // Test-only set-up: a mutex that another simulated process made and keeps a handle
+    // to until it exits, owned by it when owned is set.
+    std::shared_ptr<NamedMutex> AddMutex(const os::String& name, const std::shared_ptr<Process>& holder,
+                                         bool owned = true);
     // Objects whose owner is that process; called when it exits.
     void RemoveOwnedBy(const Process* owner);
+    // Mutexes owned by that process, or by the program itself (null), left abandoned:
+    // what the system does when their owner ends.
+    void AbandonMutexesOf(const Process* owner);
 
     std::shared_ptr<Mailslot> FindMailslot(const os::String& name) const;
     std::shared_ptr<NamedEvent> FindEvent(const os::String& name) const;
     std::shared_ptr<Mapping> FindMapping(const os::String& name) const;
+    std::shared_ptr<NamedMutex> FindMutex(const os::String& name) const;  // null once no handle is open
+    // Used by CreateMutexW for a name not yet taken.
+    void AddMutexEntry(const os::String& name, const std::shared_ptr<NamedMutex>& mutex) { mutexes_[name] = mutex; }
 
     const std::vector<NamedObjectCall>& Calls() const { return calls_; }
     std::size_t OpenViews() const { return views_.size(); }
-    std::size_t ObjectCount() const { return mailslots_.size() + events_.size() + mappings_.size(); }
+    std::size_t ObjectCount() const;
 
     // Used by the os:: functions.
     void Record(NamedObjectCall call) { calls_.push_back(std::move(call)); }
@@ -90,6 +117,7 @@ private:
     std::map<os::String, std::shared_ptr<Mailslot>> mailslots_;
     std::map<os::String, std::shared_ptr<NamedEvent>> events_;
     std::map<os::String, std::shared_ptr<Mapping>> mappings_;
+    std::map<os::String, std::weak_ptr<NamedMutex>> mutexes_;  // held by handles, not by the name
     std::vector<NamedObjectCall> calls_;
 };
 

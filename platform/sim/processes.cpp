@@ -68,6 +68,8 @@ void Processes::Exit(const std::shared_ptr<Process>& process, os::Dword exitCode
     process->exitCode = exitCode;
     process->exitedAt = w.clock.Now();
     w.named.RemoveOwnedBy(process.get());
+    w.named.AbandonMutexesOf(process.get());
+    process->handlesHeld.clear();  // the system closes what it held
     if (process->script.onExit) process->script.onExit(process);
     w.clock.Notify();
 }

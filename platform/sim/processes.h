@@ -63,6 +63,8 @@ struct Process {
     os::Dword logonFlags = 0;       // what CreateProcessWithTokenW was given
     // What the process's DACL grants the calling program.
     os::Dword grantsToCaller = os::kProcessAllAccess;
+    // Test-only set-up: objects it keeps a handle to until it exits (NamedObjects::AddMutex).
+    std::vector<std::shared_ptr<void>> handlesHeld;
 };
 
 struct ThreadObject {
@@ -86,8 +88,8 @@ public:
 
     // Who the calling program runs as.
     std::shared_ptr<Token> callerToken = std::make_shared<Token>(Token::StandardUser());
-    // A process of the machine the program did not start (the shell, for one), already
-    // running; it never ends by itself.
+    // Test-only set-up: a process of the machine the program did not start (the shell,
+    // another run of the program), running from now until Exit ends it.
     std::shared_ptr<Process> AddRunning(const os::String& commandLine, const Token& token);
 
     // Inspection.

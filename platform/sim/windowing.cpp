@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/os.h"
+#include "platform/sim/text.h"
 #include "platform/sim/world.h"
 
 namespace sim {
@@ -54,6 +55,13 @@ std::vector<os::String> Desktop::MessageTexts() const {
     std::vector<os::String> out;
     for (const auto& box : messageBoxes) out.push_back(box.text);
     return out;
+}
+
+os::Hwnd Desktop::AddWindowOfAnotherProcess(const os::String& className, const os::String& caption,
+                                            os::Dword processId) {
+    const auto hwnd = reinterpret_cast<os::Hwnd>(static_cast<os::UintPtr>(0x90000 + 0x10 * otherWindows.size()));
+    otherWindows.push_back(ForeignWindow{className, caption, processId, hwnd});
+    return hwnd;
 }
 
 Dialog* Desktop::DialogOf(os::Hwnd window) const {
@@ -337,6 +345,32 @@ Bool KillTimer(Hwnd window, UintPtr id) {
     dialog.timerCalls.push_back(sim::TimerCall{w.clock.Now(), false, id, 0, existed});
     if (!existed) sim::SetLastError(kErrorInvalidParameter);
     return existed ? kTrue : kFalse;
+}
+
+Hwnd FindWindowW(const Char* className, const Char* windowName) {
+    auto lock = sim::Lock();
+    const auto& desktop = sim::world().desktop;
+    // Class names are compared without regard to case; a null argument matches every window.
+    auto matches = [&](const String& windowClass, const String& caption) {
+        return (!className || sim::EqualNoCase(windowClass, className)) && (!windowName || caption == windowName);
+    };
+    if (desktop.open && !desktop.open->ended && matches(u"#32770", desktop.open->texts[0])) return desktop.open->hwnd;
+    for (const auto& window : desktop.otherWindows)
+        if (matches(window.className, window.caption)) return window.hwnd;
+    return nullptr;
+}
+
+Bool SetForegroundWindow(Hwnd window) {
+    auto lock = sim::Lock();
+    auto& w = sim::world();
+    auto& desktop = w.desktop;
+    bool known = desktop.DialogOf(window) != nullptr;
+    for (const auto& other : desktop.otherWindows) known = known || other.hwnd == window;
+    const bool brought = known && !desktop.foregroundLocked;
+    desktop.foregroundRequests.push_back(sim::Desktop::ForegroundRequest{w.clock.Now(), window, brought});
+    if (!known) sim::SetLastError(sim::kErrorInvalidWindowHandle);
+    if (brought) desktop.foreground = window;
+    return brought ? kTrue : kFalse;
 }
 
 int MessageBoxW(Hwnd owner, const Char* text, const Char* caption, Uint type) {

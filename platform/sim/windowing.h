@@ -124,6 +124,14 @@ struct StationQuery {
     os::Dword length;
 };
 
+// A top-level window of another process on this desktop.
+struct ForeignWindow {
+    os::String className;
+    os::String caption;
+    os::Dword processId;
+    os::Hwnd hwnd;
+};
+
 class Desktop {
 public:
     // Set-up.
@@ -139,6 +147,12 @@ public:
     // thread it belongs to (Processes::AddRunning gives the process).
     std::optional<os::Dword> shellProcessId;
     os::Dword shellThreadId = 0;
+    // Test-only set-up: a window another process shows here, for FindWindowW to find.
+    os::Hwnd AddWindowOfAnotherProcess(const os::String& className, const os::String& caption, os::Dword processId);
+    std::vector<ForeignWindow> otherWindows;
+    // The system's foreground rules refuse the program (it is not the foreground
+    // process, nor started by it, nor did it get the last input): SetForegroundWindow gives 0.
+    bool foregroundLocked = false;
 
     // Inspection.
     std::vector<std::shared_ptr<Dialog>> dialogs;
@@ -147,6 +161,13 @@ public:
     std::vector<os::String> MessageTexts() const;
     std::vector<StationQuery> stationQueries;
     std::vector<unsigned> iconsLoaded;
+    struct ForegroundRequest {
+        Millis at;
+        os::Hwnd window;
+        bool succeeded;
+    };
+    std::vector<ForegroundRequest> foregroundRequests;  // every SetForegroundWindow
+    os::Hwnd foreground = nullptr;                       // the window last brought to the front
 
     // The dialog thread's attention to its queue, as the system judges a window hung:
     // when it last took or looked at a message (or its window was made), and whether it

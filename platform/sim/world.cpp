@@ -1,5 +1,8 @@
 #include "platform/sim/world.h"
 
+#include <thread>
+#include <utility>
+
 #include "platform/os.h"
 
 namespace sim {
@@ -37,6 +40,7 @@ void SetLastError(os::Dword error) { t_lastError = error; }
 void EndProcess() {
     auto lock = Lock();
     World& w = world();
+    w.named.AbandonMutexesOf(nullptr);
     w.handles.Reset();
     w.named.views_.clear();
     if (w.desktop.open) w.desktop.open->timers.clear();
@@ -98,12 +102,25 @@ Dword WaitForSingleObject(Handle handle, Dword milliseconds) {
         signalled = [thread] { return thread->process->exited; };
     } else if (auto event = w.handles.Get<sim::NamedEvent>(handle, sim::Kind::Event)) {
         signalled = [event] { return event->signalled; };
+    } else if (auto mutex = w.handles.Get<sim::NamedMutex>(handle, sim::Kind::Mutex)) {
+        const auto self = std::this_thread::get_id();
+        signalled = [mutex, self] {
+            return mutex->holder == sim::NamedMutex::Holder::Nobody ||
+                   (mutex->holder == sim::NamedMutex::Holder::ThisProgram && mutex->ownerThread == self);
+        };
     } else {
         sim::SetLastError(kErrorInvalidHandle);
         return kWaitFailed;
     }
     const sim::Millis deadline = milliseconds == kInfinite ? sim::kNever : w.clock.Now() + milliseconds;
     if (!w.clock.WaitUntil(lock, deadline, std::move(signalled))) return kWaitTimeout;
+    if (auto mutex = w.handles.Get<sim::NamedMutex>(handle, sim::Kind::Mutex)) {
+        // The wait makes the caller its owner (once more, if it owns it already).
+        mutex->holder = sim::NamedMutex::Holder::ThisProgram;
+        mutex->ownerThread = std::this_thread::get_id();
+        ++mutex->recursion;
+        return std::exchange(mutex->abandoned, false) ? kWaitAbandoned : kWaitObject0;
+    }
     if (auto event = w.handles.Get<sim::NamedEvent>(handle, sim::Kind::Event); event && !event->manualReset)
         event->signalled = false;
     return kWaitObject0;

@@ -51,8 +51,9 @@ void SetLastError(os::Dword error);
 // ended, then calls EndProcess.
 struct ProcessEnded {};
 
-// Test-only: what the system does once that process has ended: every handle it held is
-// closed, every view unmapped, its dialog and the dialog's timers gone.
+// Test-only: what the system does once that process has ended: the mutexes it owned
+// abandoned, every handle it held closed, every view unmapped, its dialog and the
+// dialog's timers gone.
 void EndProcess();
 
 }  // namespace sim

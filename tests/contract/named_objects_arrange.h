@@ -26,6 +26,14 @@ public:
     // size bytes: the word firstWord, then the pattern 0xAB.
     virtual os::Dword CreateMapping(const os::String& name, os::Dword size, std::uint32_t firstWord, bool refused) = 0;
 
+    // A mutex made by another process, which owns it (when owned) and keeps it until
+    // EndMutexHolder ends that process without releasing it. refused: made by this
+    // process with a descriptor that grants nobody anything, nobody owning it.
+    virtual os::Dword HoldMutexElsewhere(const os::String& name, bool owned) = 0;
+    virtual os::Dword CreateRefusingMutex(const os::String& name) = 0;
+    // Ends the other process as a task manager would; 0 once it has gone.
+    virtual os::Dword EndMutexHolder() = 0;
+
     // What the reader finds in the mailslot, one entry per message, in order.
     virtual std::vector<Bytes> Messages() = 0;
     // Whether the event is set, as its creator sees it (taking an auto-reset signal).

@@ -1,6 +1,7 @@
 // The named objects a close request goes through: the mailslot's client end and its
-// message limit, the wake-up event, the keep-running mapping and its view. One table,
-// run against the simulation and against the real calls.
+// message limit, the wake-up event, the keep-running mapping and its view; and the
+// mutex that lets one update run at a time. One table, run against the simulation and
+// against the real calls.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -17,6 +18,7 @@ const os::String kSlot = u"\\\\.\\mailslot\\contract_named_objects";
 const os::String kSlotOtherCase = u"\\\\.\\MAILSLOT\\Contract_Named_Objects";
 const os::String kEvent = u"Global\\contract_named_objects_event";
 const os::String kMapping = u"Global\\contract_named_objects_map";
+const os::String kMutex = u"Global\\contract_named_objects_mutex";
 
 // "close" and its NUL in UTF-16LE, as the close request writes it.
 const Bytes kClose = {0x63, 0x00, 0x6C, 0x00, 0x6F, 0x00, 0x73, 0x00, 0x65, 0x00, 0x00, 0x00};
@@ -32,6 +34,7 @@ struct Scene {
     os::Handle closedEvent = nullptr;
     os::UniqueMapping mapping;
     void* view = nullptr;
+    os::UniqueMutex mutex;
 
     ~Scene() {
         if (view) os::UnmapViewOfFile(view);
@@ -64,6 +67,14 @@ struct Scene {
         const std::uint32_t zero = 0;
         std::memcpy(view, &zero, sizeof zero);
     }
+    // The mutex as the updater makes and takes it.
+    Outcome CreateMutex(os::Bool initialOwner) {
+        mutex.reset(os::CreateMutexW(initialOwner, kMutex.c_str()));
+        return Outcome{mutex.get() != nullptr, os::GetLastError()};
+    }
+    Outcome WaitForMutex() { return Returns(os::WaitForSingleObject(mutex.get(), 0)); }
+    Outcome ReleaseMutex() { return Outcome{os::ReleaseMutex(mutex.get()), os::GetLastError()}; }
+
     Outcome Unmap() {
         const os::Bool ok = os::UnmapViewOfFile(view);
         const os::Dword error = os::GetLastError();
@@ -97,6 +108,20 @@ void NoMessage(Scene& s) {
     EXPECT_EQ(s.a.Messages(), std::vector<Bytes>{});
 }
 void WordClearedRestKept(Scene& s) { EXPECT_EQ(s.a.MappingBytes(16), Mapped(0, 16)); }
+
+// Another process made the mutex (owning it or not), and this one has opened it.
+void OpenedWhileElsewhere(Scene& s, bool owned) {
+    ASSERT_EQ(s.a.HoldMutexElsewhere(kMutex, owned), 0u);
+    ASSERT_EQ(s.CreateMutex(os::kFalse), Fails(1, os::kErrorAlreadyExists));
+}
+void TheCallerOwnsIt(Scene& s) { EXPECT_EQ(s.ReleaseMutex().result, 1) << "released by its owner"; }
+void FreeAndTaken(Scene& s) {
+    EXPECT_EQ(s.WaitForMutex().result, os::kWaitObject0) << "nobody owned it";
+    TheCallerOwnsIt(s);
+}
+void OwnedElsewhere(Scene& s) {
+    EXPECT_EQ(s.WaitForMutex().result, os::kWaitTimeout) << "not the caller's";
+}
 
 const Row kRows[] = {
     // The mailslot's client end: CreateFileW and WriteFile.
@@ -254,6 +279,62 @@ const Row kRows[] = {
      // Not documented on UnmapViewOfFile's page; 487 is ERROR_INVALID_ADDRESS ("Attempt to access invalid
      // address."), what Wine gives, and the simulation follows it.
      .windows = Fails(0, os::kErrorInvalidAddress)},
+
+    // The updater's one-at-a-time mutex: CreateMutexW, WaitForSingleObject, ReleaseMutex.
+    {.name = "MutexIsMadeWhereNoneIs",
+     .arrange = [](Scene&) {},
+     .call = [](Scene& s) { return s.CreateMutex(os::kFalse); },
+     .windows = Fails(1, os::kErrorSuccess),
+     .effect = FreeAndTaken},
+    {.name = "MutexMadeAsInitialOwnerIsTheCallers",
+     .arrange = [](Scene&) {},
+     .call = [](Scene& s) { return s.CreateMutex(os::kTrue); },
+     .windows = Fails(1, os::kErrorSuccess),
+     .effect = TheCallerOwnsIt},
+    // "If the mutex is a named mutex and the object existed before this function call, the return value is a
+    // handle to the existing object, and the GetLastError function returns ERROR_ALREADY_EXISTS." (CreateMutexW)
+    {.name = "ExistingMutexOpensWith183AndStaysItsOwners",
+     .arrange = [](Scene& s) { ASSERT_EQ(s.a.HoldMutexElsewhere(kMutex, true), 0u); },
+     .call = [](Scene& s) { return s.CreateMutex(os::kTrue); },
+     .windows = Fails(1, os::kErrorAlreadyExists),
+     .effect = OwnedElsewhere},
+    {.name = "WaitOnAMutexAnotherProcessOwnsTimesOut",
+     .arrange = [](Scene& s) { OpenedWhileElsewhere(s, true); },
+     .call = [](Scene& s) { return s.WaitForMutex(); },
+     .windows = Returns(os::kWaitTimeout)},
+    {.name = "WaitOnAFreeMutexOfAnotherProcessTakesIt",
+     .arrange = [](Scene& s) { OpenedWhileElsewhere(s, false); },
+     .call = [](Scene& s) { return s.WaitForMutex(); },
+     .windows = Returns(os::kWaitObject0),
+     .effect = TheCallerOwnsIt},
+    // "The specified object is a mutex object that was not released by the thread that owned the mutex object
+    // before the owning thread terminated. Ownership of the mutex object is granted to the calling thread"
+    // (WaitForSingleObject, WAIT_ABANDONED).
+    {.name = "WaitOnAMutexWhoseOwnerWasEndedTakesItOverAbandoned",
+     .arrange = [](Scene& s) {
+         OpenedWhileElsewhere(s, true);
+         ASSERT_EQ(s.a.EndMutexHolder(), 0u);
+     },
+     .call = [](Scene& s) { return s.WaitForMutex(); },
+     .windows = Returns(os::kWaitAbandoned),
+     .effect = [](Scene& s) {
+         TheCallerOwnsIt(s);
+         FreeAndTaken(s);  // abandoned once: the next wait is an ordinary one
+     }},
+    {.name = "MutexWhoseDescriptorGrantsNothingFailsWith5",
+     .arrange = [](Scene& s) { ASSERT_EQ(s.a.CreateRefusingMutex(kMutex), 0u); },
+     .call = [](Scene& s) { return s.CreateMutex(os::kFalse); },
+     .windows = Fails(0, os::kErrorAccessDenied)},
+    // "If lpName matches the name of an existing event, semaphore, waitable timer, job, or file-mapping object,
+    // the function fails and the GetLastError function returns ERROR_INVALID_HANDLE." (CreateMutexW)
+    {.name = "MutexNamedLikeAnEventFailsWith6",
+     .arrange = [](Scene& s) { ASSERT_EQ(s.a.CreateEvent(kMutex, false, false), 0u); },
+     .call = [](Scene& s) { return s.CreateMutex(os::kFalse); },
+     .windows = Fails(0, os::kErrorInvalidHandle)},
+    {.name = "ReleaseOfAMutexTheCallerDoesNotOwnFailsWith288",
+     .arrange = [](Scene& s) { OpenedWhileElsewhere(s, true); },
+     .call = [](Scene& s) { return s.ReleaseMutex(); },
+     .windows = Fails(0, os::kErrorNotOwner)},
 };
 
 class ContractNamedObjects : public ::testing::TestWithParam<Row> {};

@@ -1,6 +1,7 @@
 // The windowing calls the updater makes, as far as a test can show them: its module
 // and icon, its modal dialog (the procedure's parameter, its controls and texts, its
-// icons, its timers, its end) and its message boxes, answered with OK.
+// icons, its timers, its end), its message boxes, answered with OK, and how a dialog is
+// found and brought to the front.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -256,6 +257,34 @@ const Row kRows[] = {
      .windows = kSucceeds, .returned = "hung, after a peek not hung; ended 7"},
     {.name = "no_window_is_not_hung",
      .call = [](Arrange&, std::string&) { return Value(os::IsHungAppWindow(nullptr)); },
+     .windows = Value(0)},
+    // FindWindowW and SetForegroundWindow, as a second updater shows the user the one
+    // that runs: a dialog is of the class "#32770" and found by its caption, hidden or not.
+    {.name = "find_window_finds_a_dialog_by_its_class_and_caption",
+     .call = [](Arrange& a, std::string& r) {
+         return InDialog(a, r, [](os::Hwnd d, os::LParam, const Arrange&, std::string& r) {
+             const os::Hwnd found = os::FindWindowW(u"#32770", u"Contract dialog");
+             r = found == d ? "the dialog" : "another window or none";
+             return Present(found);
+         });
+     },
+     .windows = kSucceeds, .returned = "the dialog; ended 7"},
+    {.name = "find_window_of_a_caption_no_window_has",
+     .call = [](Arrange& a, std::string& r) {
+         return InDialog(a, r, [](os::Hwnd, os::LParam, const Arrange&, std::string&) {
+             return Value(os::FindWindowW(u"#32770", u"Contract dialog 4242") ? 1 : 0);
+         });
+     },
+     .windows = Value(0), .returned = "; ended 7"},
+    {.name = "set_foreground_window_brings_the_dialog_forward",
+     .call = [](Arrange& a, std::string& r) {
+         return InDialog(a, r, [](os::Hwnd d, os::LParam, const Arrange&, std::string&) {
+             return Answer(os::SetForegroundWindow(d) != 0);
+         });
+     },
+     .windows = kSucceeds, .returned = "; ended 7"},
+    {.name = "set_foreground_window_of_no_window",
+     .call = [](Arrange&, std::string&) { return Value(os::SetForegroundWindow(nullptr)); },
      .windows = Value(0)},
 
     // MessageBoxW, as the updater reports: OK only, the exclamation icon, its program's name.

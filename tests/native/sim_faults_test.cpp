@@ -30,6 +30,7 @@ std::string Snapshot() {
     const auto event = w.named.FindEvent(u"Global\\test");
     const auto mapping = w.named.FindMapping(u"Global\\testmap");
     out << " messages " << slot->messages.size() << " set " << event->setCount << " word " << mapping->FirstWord();
+    out << " objects " << w.named.ObjectCount();
     out << " started " << w.processes.started.size();
     for (const auto& p : w.processes.started) out << (p->exited ? " gone" : " running");
     const auto service = w.services.Find(u"Test");
@@ -233,6 +234,7 @@ const FaultCase kCases[] = {
      [](Open& o) { o.file = os::CreateFileW(u"C:\\Dest\\log.txt", os::kGenericWrite, 0, os::kCreateNew, 0); }},
     {Call::FlushFileBuffers, false, [](Open& o) { return os::FlushFileBuffers(o.file) == os::kFalse; },
      [](Open& o) { o.file = os::CreateFileW(u"C:\\Dest\\log.txt", os::kGenericWrite, 0, os::kCreateNew, 0); }},
+    {Call::CreateMutexW, false, [](Open&) { return os::CreateMutexW(os::kTrue, u"Global\\testmutex") == nullptr; }},
 };
 
 class InjectedFailure : public SimTest, public ::testing::WithParamInterface<FaultCase> {

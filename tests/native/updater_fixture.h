@@ -84,6 +84,22 @@ protected:
         for (const auto& call : sim::world().services.Calls()) ops.push_back(call.op);
         return ops;
     }
+    // The texts of the run's log (the only one in the log folder), each without its time
+    // stamp and CR LF.
+    std::vector<std::string> LogLines() const {
+        std::vector<std::string> out;
+        for (const auto& entry : sim::world().files.Tree(kLogFolder)) {
+            const auto eq = entry.find(u'=');
+            if (eq == os::String::npos) continue;
+            const std::string content = *sim::world().files.Content(kLogFolder + entry.substr(0, eq));
+            for (std::size_t at = 0; at < content.size();) {
+                const std::size_t end = std::min(content.find("\r\n", at), content.size());
+                out.push_back(content.substr(std::min(at + 24, end), end - std::min(at + 24, end)));
+                at = end + 2;
+            }
+        }
+        return out;
+    }
     // The file-system calls of the update itself, the log's left out.
     std::vector<sim::FileCall> UpdateCalls() const {
         std::vector<sim::FileCall> out;
@@ -102,6 +118,13 @@ protected:
         std::vector<os::String> out;
         for (auto& entry : sim::world().files.Tree(u"C:\\"))
             if (entry.compare(0, kOurs.size(), kOurs) != 0) out.push_back(std::move(entry));
+        return out;
+    }
+    // The named-object calls of a close request: every one but the update mutex's.
+    std::vector<sim::NamedObjectCall> CloseRequestCalls() const {
+        std::vector<sim::NamedObjectCall> out;
+        for (const auto& call : sim::world().named.Calls())
+            if (call.op != sim::NamedObjectCall::Op::CreateMutex) out.push_back(call);
         return out;
     }
     std::vector<sim::FileCall> Copies() const {

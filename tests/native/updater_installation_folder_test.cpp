@@ -31,7 +31,7 @@ protected:
         EXPECT_TRUE(Dialog().timerCalls.empty());
         EXPECT_EQ(service_->state, os::kServiceRunning);
         for (const auto& call : world().services.Calls()) EXPECT_NE(call.op, sim::ScCall::Op::Control);
-        EXPECT_TRUE(world().named.Calls().empty()) << "no close request";
+        EXPECT_TRUE(CloseRequestCalls().empty()) << "no close request";
         EXPECT_TRUE(Copies().empty());
         EXPECT_TRUE(world().processes.started.empty());
         for (const auto& call : world().registry.Calls()) EXPECT_NE(call.op, sim::RegistryCall::Op::Set);

@@ -69,7 +69,7 @@ protected:
         EXPECT_TRUE(Statuses().empty());
         EXPECT_TRUE(dialog.timerCalls.empty());
         EXPECT_TRUE(world().services.Calls().empty());
-        EXPECT_TRUE(world().named.Calls().empty());
+        EXPECT_TRUE(CloseRequestCalls().empty());
         EXPECT_TRUE(Copies().empty());
         for (const auto& call : UpdateCalls()) EXPECT_NE(call.op, sim::FileCall::Op::CreateFile);
         EXPECT_TRUE(world().processes.started.empty());

@@ -30,6 +30,25 @@ public:
         return 0;
     }
 
+    os::Dword HoldMutexElsewhere(const os::String& name, bool owned) override {
+        auto lock = sim::Lock();
+        holder_ = sim::world().processes.AddRunning(u"holder.exe", sim::Token::StandardUser());
+        sim::world().named.AddMutex(name, holder_, owned);
+        return 0;
+    }
+    os::Dword CreateRefusingMutex(const os::String& name) override {
+        auto lock = sim::Lock();
+        holder_ = sim::world().processes.AddRunning(u"holder.exe", sim::Token::StandardUser());
+        sim::world().named.AddMutex(name, holder_, false)->denyOpen = true;
+        return 0;
+    }
+    os::Dword EndMutexHolder() override {
+        auto lock = sim::Lock();
+        if (!holder_) return os::kErrorInvalidHandle;
+        sim::world().processes.Exit(holder_, 1);
+        return 0;
+    }
+
     std::vector<Bytes> Messages() override {
         auto lock = sim::Lock();
         return slot_ ? slot_->messages : std::vector<Bytes>{};
@@ -50,6 +69,7 @@ private:
     std::shared_ptr<sim::Mailslot> slot_;
     std::shared_ptr<sim::NamedEvent> event_;
     std::shared_ptr<sim::Mapping> mapping_;
+    std::shared_ptr<sim::Process> holder_;
 };
 
 }  // namespace

@@ -7,7 +7,11 @@
 
 #include <cstring>
 
+#include <string>
+
 #include "common/owned_handle.h"
+#include "support/files.h"
+#include "support/process.h"
 #include "tests/contract/named_objects_arrange.h"
 
 namespace contract {
@@ -69,6 +73,30 @@ public:
         return 0;
     }
 
+    // mutex_holder.exe makes the mutex, says so through an event, and waits to be ended.
+    os::Dword HoldMutexElsewhere(const os::String& name, bool owned) override {
+        const std::wstring ready = L"contract_mutex_holder_ready_" + std::to_wstring(::GetCurrentProcessId());
+        common::OwnedHandle readyEvent(::CreateEventW(nullptr, TRUE, FALSE, ready.c_str()));
+        if (!readyEvent) return ::GetLastError();
+        const std::wstring line = e2e::Quoted(e2e::BinFolder() + L"mutex_holder.exe") + L" " + W(name) + L" " +
+                                  ready + (owned ? L" owned" : L" free");
+        auto started = e2e::StartProcess(line);
+        if (!started.process) return started.error;
+        holder_ = std::move(started.process);
+        if (::WaitForSingleObject(readyEvent.get(), 30000) != WAIT_OBJECT_0) return ERROR_TIMEOUT;
+        return 0;
+    }
+    os::Dword CreateRefusingMutex(const os::String& name) override {
+        Attributes attributes(true, kNobody);
+        refusing_ = common::OwnedHandle(::CreateMutexW(attributes.get(), FALSE, W(name)));
+        return refusing_ ? 0 : ::GetLastError();
+    }
+    os::Dword EndMutexHolder() override {
+        if (!holder_) return ERROR_INVALID_HANDLE;
+        holder_.Terminate(1);
+        return holder_.WaitForExit(std::chrono::milliseconds(30000)) ? 0 : ERROR_TIMEOUT;
+    }
+
     std::vector<Bytes> Messages() override {
         std::vector<Bytes> messages;
         Bytes buffer(65536);
@@ -89,6 +117,8 @@ private:
     common::OwnedHandle event_;
     common::OwnedHandle mapping_;
     void* view_ = nullptr;
+    common::OwnedHandle refusing_;
+    e2e::RunningProcess holder_;
 };
 
 }  // namespace
