@@ -1,11 +1,11 @@
 // The update log's folder: made with its own security descriptor, which comes from SDDL
 // text and goes back to the local heap.
-#include <sddl.h>
-
 #include <cstddef>
 
 #include "platform/os.h"
-#include "platform/win32/native.h"
+#include "platform/win32/native.h"  // windows.h, which sddl.h needs first
+
+#include <sddl.h>
 
 namespace os {
 

@@ -166,6 +166,14 @@ std::string WithStreams(const Arrange& r, const os::String& path) {
     return Seen(r, path) + "; Zone.Identifier: " + stream(kMark) + ", Summary: " + stream(u"Summary");
 }
 
+constexpr const char* kSddlAccount =
+    "ConvertStringSecurityDescriptorToSecurityDescriptorW: ERROR_NONE_MAPPED when \"a security identifier (SID) in "
+    "the input security descriptor string could not be found in an account lookup operation\"; Wine gives 1336";
+constexpr const char* kJunctions =
+    "GetFileAttributesW: \"If the path points to a symbolic link, the function returns attributes for the symbolic "
+    "link\"; a mount point shows FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY (Reparse Points). Wine 8 "
+    "refuses FSCTL_SET_REPARSE_POINT with 50, so its rows see the plain folder the junction was to be";
+
 // The log folder's access list, and a folder made with the descriptor built from SDDL
 // text; an empty path makes only the descriptor. The descriptor is freed either way.
 constexpr const os::Char* kGuarded = u"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
@@ -423,14 +431,17 @@ const Row kRows[] = {
     {.name = "create_an_existing_folder_with_an_access_list",
      .call = [](const os::String&, std::string&) { return CreateGuarded(u"Dest\\folder", kGuarded); },
      .windows = Fails(os::kErrorAlreadyExists)},
+    // The documentation names no code for an ACE it cannot read: only the failure is
+    // compared (the simulation gives ERROR_INVALID_ACL, Wine 1705).
     {.name = "make_a_descriptor_from_an_ace_of_no_known_type",
      .arrange = nullptr,
      .call = [](const os::String&, std::string&) { return CreateGuarded(u"", u"D:P(X;OICI;FA;;;SY)"); },
-     .windows = Fails(os::kErrorInvalidAcl)},
+     .windows = {0, 0, false}},
     {.name = "make_a_descriptor_for_an_unknown_account",
      .arrange = nullptr,
      .call = [](const os::String&, std::string&) { return CreateGuarded(u"", u"D:(A;;FA;;;QQ)"); },
-     .windows = Fails(os::kErrorNoneMapped)},
+     .windows = Fails(os::kErrorNoneMapped),
+     .wine = {.differs = true, .underWine = Fails(os::kErrorInvalidAcl), .windowsReference = kSddlAccount}},
     // GetFileAttributesW of a junction answers for the link: a folder and a reparse point.
     {.name = "attributes_of_a_junction",
      .arrange = [](Arrange& r) {
@@ -438,7 +449,8 @@ const Row kRows[] = {
          r.AddJunction(u"Dest\\link", u"Pkg\\sub");
      },
      .call = [](const os::String&, std::string&) { return AttributesOf(u"Dest\\link"); },
-     .windows = Attributes(os::kFileAttributeDirectory | os::kFileAttributeReparsePoint)},
+     .windows = Attributes(os::kFileAttributeDirectory | os::kFileAttributeReparsePoint),
+     .wine = {.differs = true, .underWine = Attributes(os::kFileAttributeDirectory), .windowsReference = kJunctions}},
     {.name = "a_junction_listed_in_its_folder",
      .arrange = [](Arrange& r) {
          Scene(r);
@@ -451,7 +463,8 @@ const Row kRows[] = {
          returned = Hex(data.fileAttributes);
          return kSucceeds;
      },
-     .windows = kSucceeds, .returned = "0x410"},
+     .windows = kSucceeds, .returned = "0x410",
+     .wine = {.differs = true, .underWine = kSucceeds, .windowsReference = kJunctions}, .returnedUnderWine = "0x10"},
     {.name = "a_file_made_through_a_junction",
      .arrange = [](Arrange& r) {
          Scene(r);
@@ -463,7 +476,8 @@ const Row kRows[] = {
          return Answer(static_cast<bool>(file));
      },
      .windows = kSucceeds,
-     .effect = [](const Arrange& r) { return Seen(r, u"Pkg\\sub\\x.log"); }, .effectOnWindows = " (0x20)"},
+     .effect = [](const Arrange& r) { return Seen(r, u"Pkg\\sub\\x.log"); }, .effectOnWindows = " (0x20)",
+     .wine = {.differs = true, .underWine = kSucceeds, .windowsReference = kJunctions}, .effectUnderWine = "missing"},
     {.name = "create_a_folder_of_247_characters",
      .call = [](const os::String& root, std::string&) { return Answer(os::CreateDirectoryW(OfLength(root, u"Dest\\", 247).c_str()) != 0); },
      .windows = kSucceeds},
