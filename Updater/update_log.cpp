@@ -35,11 +35,31 @@ std::optional<os::String> ProgramDataFolder() {
     return folder;
 }
 
-// The levels of the log folder below ProgramData, each made where missing; an existing
-// one is fine, and any other failure shows when the file is created.
-void MakeFolders(const os::String& base, const os::String& folder) {
-    for (std::size_t at = folder.find(u'\\', base.size()); at != os::String::npos; at = folder.find(u'\\', at + 1))
-        os::CreateDirectoryW(folder.substr(0, at).c_str());
+// A folder of its own: not a file, and no junction or other reparse point that would
+// take what is made or deleted in it somewhere else.
+bool IsPlainFolder(const os::String& path) {
+    const os::Dword attributes = os::GetFileAttributesW(path.c_str());
+    return attributes != os::kInvalidFileAttributes && (attributes & os::kFileAttributeDirectory) &&
+           !(attributes & os::kFileAttributeReparsePoint);
+}
+
+// The levels of the log folder below ProgramData, each made where missing with the
+// log folder's own access list (an existing one is left as it is) and each then found a
+// plain folder before the next goes in: a user may make folders in ProgramData, and a
+// junction there would lead a privileged run to create and delete files elsewhere.
+// False when the folder is not to be used.
+bool MakeLogFolder(const os::String& base, const os::String& folder) {
+    os::UniqueLocalMemory descriptor;
+    // Without its access list no level is made: one that inherits ProgramData's would let users in.
+    const bool made = os::ConvertStringSecurityDescriptorToSecurityDescriptorW(kLogFolderAccess, os::kSddlRevision1,
+                                                                              descriptor.put(), nullptr) != 0;
+    os::SecurityAttributes attributes{sizeof(os::SecurityAttributes), descriptor.get(), os::kFalse};
+    for (std::size_t at = folder.find(u'\\', base.size()); at != os::String::npos; at = folder.find(u'\\', at + 1)) {
+        const os::String level = folder.substr(0, at);
+        if (made) os::CreateDirectoryW(level.c_str(), &attributes);  // one already there is fine
+        if (!IsPlainFolder(level)) return false;
+    }
+    return true;
 }
 
 // The logs of the folder, but for this run's own, oldest first: names are the start
@@ -51,7 +71,10 @@ std::vector<os::String> OtherLogs(const os::String& folder, const os::String& ow
     if (!find) return logs;
     do {
         os::String name(data.fileName, std::find(data.fileName, data.fileName + os::kMaxPath, u'\0'));
-        if ((data.fileAttributes & os::kFileAttributeDirectory) || !IsLogFileName(name) || name == own) continue;
+        // Plain files only: a folder, or a link of any kind, is nobody's log.
+        if ((data.fileAttributes & (os::kFileAttributeDirectory | os::kFileAttributeReparsePoint)) ||
+            !IsLogFileName(name) || name == own)
+            continue;
         logs.push_back(std::move(name));
     } while (os::FindNextFileW(find.get(), &data));
     std::sort(logs.begin(), logs.end(), [](const os::String& a, const os::String& b) {
@@ -139,7 +162,7 @@ UpdateLog UpdateLog::Open() {
     const auto base = ProgramDataFolder();
     if (!base) return {};
     const auto folder = std::optional<os::String>(*base + kLogFolderBelowProgramData);
-    MakeFolders(*base, *folder);
+    if (!MakeLogFolder(*base, *folder)) return {};
     os::SystemTime start{};
     os::GetLocalTime(&start);
     const os::String name = LogFileName(start, os::GetCurrentProcessId());

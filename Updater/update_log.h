@@ -20,9 +20,10 @@ class UpdateLog {
 public:
     UpdateLog() = default;  // writes nothing
 
-    // This run's log, new in the log folder (made where missing), named by the run's
-    // local start time and process id; the oldest logs beyond kLogsKept are deleted.
-    // A log that cannot be had writes nothing.
+    // This run's log, new in the log folder (its levels made where missing with the log
+    // folder's own access list), named by the run's local start time and process id; the
+    // oldest logs beyond kLogsKept are deleted. A level that is not a plain folder (a
+    // junction, a file) means no log, as does any log that cannot be had: it writes nothing.
     static UpdateLog Open();
 
     // One line: the local time to the millisecond, a space, text, CR LF.

@@ -84,5 +84,9 @@ inline constexpr os::Dword kRestartTokenAccess = os::kTokenQuery | os::kTokenDup
 
 // The update log's folder below the machine's program data, ending with a backslash.
 inline constexpr const os::Char* kLogFolderBelowProgramData = u"Nalvern Software\\Tarn Vosk\\Logs\\";
+// The access list of each level of it the updater makes, none inherited: SYSTEM and the
+// administrators control it, users may list and read (0x1200a9: read, execute and
+// synchronise), so no user can put a junction or a file of their own in it.
+inline constexpr const os::Char* kLogFolderAccess = u"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
 
 }  // namespace updater

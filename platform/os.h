@@ -132,5 +132,13 @@ Handle CreateMutexW(Bool initialOwner, const Char* name);
 Bool ReleaseMutex(Handle mutex);
 Hwnd FindWindowW(const Char* className, const Char* windowName);
 Bool SetForegroundWindow(Hwnd window);
+// The update log's folder. A folder made with the security descriptor of the
+// attributes (null: the default one, inherited from its parent); the descriptor made
+// from SDDL text (size may be null) and freed with LocalFree, which returns null once
+// it has freed the memory.
+Bool CreateDirectoryW(const Char* path, const SecurityAttributes* securityAttributes);
+Bool ConvertStringSecurityDescriptorToSecurityDescriptorW(const Char* stringSecurityDescriptor, Dword revision,
+                                                          void** securityDescriptor, Dword* size);
+void* LocalFree(void* memory);
 
 }  // namespace os

@@ -313,4 +313,20 @@ struct SrwLock {
     void* ptr = nullptr;
 };
 
+// The update log's folder: made with its own access list (a security descriptor from
+// its SDDL text, in memory the caller frees with LocalFree), and every level checked
+// to be a real folder, not a junction, before the log goes in.
+inline constexpr Dword kFileAttributeReparsePoint = 0x400;
+inline constexpr Dword kSddlRevision1 = 1;
+inline constexpr Dword kErrorNotEnoughMemory = 8;
+inline constexpr Dword kErrorUnknownRevision = 1305;
+inline constexpr Dword kErrorNoneMapped = 1332;
+inline constexpr Dword kErrorInvalidAcl = 1336;
+// Same layout as the platform's SECURITY_ATTRIBUTES: 24 bytes in a 64-bit build.
+struct SecurityAttributes {
+    Dword length;
+    void* securityDescriptor;
+    Bool inheritHandle;
+};
+
 }  // namespace os

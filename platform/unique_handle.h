@@ -65,4 +65,7 @@ using OwnedMutex = UniqueHandle<Handle, &ReleaseAndClose, &NullValue<Handle>>;
 inline Bool UnmapView(void* view) { return UnmapViewOfFile(view); }
 using UniqueView = UniqueHandle<void*, &UnmapView, &NullValue<void*>>;
 
+// Memory the system handed out from the local heap (a security descriptor made from text).
+using UniqueLocalMemory = UniqueHandle<void*, &LocalFree, &NullValue<void*>>;
+
 }  // namespace os

@@ -98,6 +98,11 @@ const std::vector<Entry>& Table() {
         // Someone else's mutex of that name whose descriptor grants us nothing; the name
         // taken by an event or mapping (one name space); the system out of resources.
         {Call::CreateMutexW, "CreateMutexW", {kErrorAccessDenied, kErrorInvalidHandle, kNoSystemResources}},
+        // The descriptor's memory not to be had; LocalFree is left out (it fails only on
+        // memory that is not the caller's, a bug the handle table shows already). The
+        // folder made with it is CreateDirectoryW above.
+        {Call::ConvertStringSecurityDescriptorToSecurityDescriptorW, "ConvertStringSecurityDescriptorToSecurityDescriptorW",
+         {kNotEnoughMemory}},
     };
     return table;
 }

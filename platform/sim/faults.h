@@ -67,6 +67,8 @@ enum class Call {
     WriteFileToDisk,  // WriteFile on a file; WriteFile above is a mailslot's
     FlushFileBuffers,
     CreateMutexW,
+    // The update log's folder, made with its own security descriptor.
+    ConvertStringSecurityDescriptorToSecurityDescriptorW,
 };
 
 const char* CallName(Call call);

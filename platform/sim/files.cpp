@@ -5,6 +5,7 @@
 
 #include "platform/os.h"
 #include "platform/sim/full_path.h"
+#include "platform/sim/security_descriptors.h"
 #include "platform/sim/text.h"
 #include "platform/sim/world.h"
 
@@ -98,6 +99,18 @@ void FileSystem::DenyChanges(const os::String& path) {
     if (FileNode* node = FindAbsolute(path)) node->denyChanges = true;
 }
 
+void FileSystem::AddJunction(const os::String& path, const os::String& target) {
+    FileNode* node = Make(path, true);
+    node->children.clear();
+    node->junctionTarget = target;
+    node->attributes = os::kFileAttributeDirectory | os::kFileAttributeReparsePoint;
+}
+
+os::String FileSystem::SecurityDescriptorOf(const os::String& folder) const {
+    const FileNode* node = FindAbsolute(folder);
+    return node && node->directory ? node->securityDescriptor : os::String();
+}
+
 void FileSystem::AddStream(const os::String& file, const os::String& stream, std::string content) {
     if (FileNode* node = FindAbsolute(file); node && !node->directory) node->streams[stream] = std::move(content);
 }
@@ -156,13 +169,24 @@ std::optional<std::vector<os::String>> FileSystem::Resolve(const os::String& pat
     return SplitPath(*full);
 }
 
-FileNode* FileSystem::Find(const std::vector<os::String>& parts) const {
+FileNode* FileSystem::Find(const std::vector<os::String>& parts, bool followLast) const {
+    int junctions = 0;
+    return Walk(parts, followLast, junctions);
+}
+
+FileNode* FileSystem::Walk(const std::vector<os::String>& parts, bool followLast, int& junctions) const {
+    constexpr int kMostJunctions = 63;  // the platform's limit on reparse points in one path
     const FileNode* node = &root_;
-    for (const auto& part : parts) {
+    for (std::size_t i = 0; i < parts.size(); ++i) {
         if (!node->directory) return nullptr;
-        auto it = node->children.find(part);
+        auto it = node->children.find(parts[i]);
         if (it == node->children.end()) return nullptr;
         node = it->second.get();
+        if (!node->junctionTarget.empty() && (followLast || i + 1 < parts.size())) {
+            if (++junctions > kMostJunctions) return nullptr;
+            node = Walk(Normalise(node->junctionTarget), true, junctions);
+            if (!node) return nullptr;
+        }
     }
     return const_cast<FileNode*>(node);
 }
@@ -170,11 +194,11 @@ FileNode* FileSystem::Find(const std::vector<os::String>& parts) const {
 FileNode* FileSystem::FindAbsolute(const os::String& path) const { return Find(Normalise(path)); }
 
 bool FileSystem::InChangeDeniedTree(const std::vector<os::String>& parts) const {
-    const FileNode* node = &root_;
-    for (const auto& part : parts) {
-        auto it = node->children.find(part);
-        if (it == node->children.end()) return false;
-        node = it->second.get();
+    // Through junctions, as the platform checks access on the folders the path reaches.
+    for (std::size_t i = 1; i <= parts.size(); ++i) {
+        const std::vector<os::String> prefix(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(i));
+        const FileNode* node = Find(prefix);
+        if (!node) return false;
         if (node->denyChanges) return true;
     }
     return false;
@@ -314,17 +338,25 @@ Bool FindClose(Handle find) {
     return kTrue;
 }
 
-Bool CreateDirectoryW(const Char* path) {
+Bool CreateDirectoryW(const Char* path) { return CreateDirectoryW(path, nullptr); }
+
+Bool CreateDirectoryW(const Char* path, const SecurityAttributes* securityAttributes) {
     auto lock = sim::Lock();
     auto& w = sim::world();
     FileCall call{FileCall::Op::CreateDirectory, path ? String(path) : String()};
     call.at = w.clock.Now();
     auto finish = [&](Dword error) { return sim::Finished(w.files, call, error); };
     if (const auto error = w.faults.Next(sim::Call::CreateDirectoryW)) return finish(*error);
+    String sddl;  // empty: the default descriptor
+    if (securityAttributes && securityAttributes->securityDescriptor) {
+        const auto descriptor = sim::DescriptorOf(securityAttributes->securityDescriptor);
+        if (!descriptor) return finish(sim::kErrorInvalidSecurityDescr);
+        sddl = descriptor->sddl;
+    }
     auto parts = w.files.Resolve(call.path);
     if (!parts) return finish(kErrorPathNotFound);
     if (sim::FullLength(*parts) > sim::kLongestNewFolder) return finish(kErrorFilenameExcedRange);
-    if (w.files.Find(*parts)) return finish(kErrorAlreadyExists);
+    if (w.files.Find(*parts, false)) return finish(kErrorAlreadyExists);
     sim::Parent parent = sim::ParentOf(w.files, *parts);
     if (!parent.folder) return finish(kErrorPathNotFound);
     if (parent.folder->denyWrite || w.files.InChangeDeniedTree(*parts)) return finish(kErrorAccessDenied);
@@ -332,6 +364,7 @@ Bool CreateDirectoryW(const Char* path) {
     node->name = parent.leaf;
     node->directory = true;
     node->attributes = kFileAttributeDirectory;
+    node->securityDescriptor = std::move(sddl);
     parent.folder->children[parent.leaf] = std::move(node);
     return finish(kErrorSuccess);
 }
@@ -408,7 +441,8 @@ Dword GetFileAttributesW(const Char* path) {
         call.error = *error;
     } else if (!parts || sim::FullLength(*parts) > sim::kLongestPath) {
         call.error = kErrorPathNotFound;
-    } else if (const sim::FileNode* node = w.files.Find(*parts); node && !parts->empty()) {
+    } else if (const sim::FileNode* node = w.files.Find(*parts, false); node && !parts->empty()) {
+        // A junction or symbolic link answers for itself, not for what it names.
         result = node->attributes;
         call.succeeded = true;
     } else {
@@ -483,7 +517,7 @@ Bool DeleteFileW(const Char* fileName) {
     const StreamName name = SplitStream(parts->back());
     if (!name.valid) return finish(kErrorInvalidName);
     parts->back() = name.file;
-    sim::FileNode* node = w.files.Find(*parts);
+    sim::FileNode* node = w.files.Find(*parts, false);  // a link is deleted, not what it names
     if (!node) return finish(sim::ParentOf(w.files, *parts).folder ? kErrorFileNotFound : kErrorPathNotFound);
     if (!name.stream.empty()) {
         // A stream is opened by its own name first: one that is not there is not found,
@@ -545,7 +579,7 @@ os::Handle CreateDiskFile(const os::String& name, os::Dword access, os::Dword /*
     auto parts = w.files.Resolve(call.path);
     if (!parts || parts->empty() || FullLength(*parts) > kLongestPath) return finish(os::kErrorPathNotFound);
     const Parent parent = ParentOf(w.files, *parts);
-    FileNode* node = w.files.Find(*parts);
+    FileNode* node = w.files.Find(*parts, creationDisposition == os::kOpenExisting);
     if (creationDisposition == os::kOpenExisting) {
         if (!node) return finish(parent.folder ? os::kErrorFileNotFound : os::kErrorPathNotFound);
         if (node->directory) return finish(os::kErrorAccessDenied);

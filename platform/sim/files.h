@@ -43,6 +43,12 @@ struct FileNode {
     os::Dword searchBreakError = 0;
     bool denyWrite = false;      // folder: nothing can be created inside it (5)
     bool denyChanges = false;  // nothing in it or below it can be created or changed (5)
+    // Folder: the SDDL text of the security descriptor it was created with; empty: the
+    // default one, inherited from its parent.
+    os::String securityDescriptor;
+    // A mount point (junction): a folder entry that names another folder, which every
+    // path through it reaches. Its own attributes say FILE_ATTRIBUTE_REPARSE_POINT.
+    os::String junctionTarget;
     // File: its named data streams ("name:stream"), by name, with their bytes.
     std::map<os::String, std::string, UpperLess> streams;
     std::map<os::String, std::unique_ptr<FileNode>, UpperLess> children;
@@ -105,7 +111,13 @@ public:
     // "Zone.Identifier" on what it downloads or unpacks.
     void AddStream(const os::String& file, const os::String& stream, std::string content);
 
+    // Test-only set-up: a junction at path (made, with its missing parents) to the
+    // folder target, as "mklink /J" makes one; target need not exist yet.
+    void AddJunction(const os::String& path, const os::String& target);
+
     // Inspection.
+    // The SDDL text a folder was created with; empty for the default descriptor or no folder.
+    os::String SecurityDescriptorOf(const os::String& folder) const;
     bool Exists(const os::String& path) const;
     bool IsFolder(const os::String& path) const;
     std::optional<std::string> Content(const os::String& path) const;
@@ -121,7 +133,10 @@ public:
     // Used by the os:: functions. Relative paths are taken from currentDirectory.
     // The full path's parts, as the platform resolves it (see full_path.h).
     std::optional<std::vector<os::String>> Resolve(const os::String& path) const;
-    FileNode* Find(const std::vector<os::String>& parts) const;
+    // The entry parts names, through every junction on the way; the last part's own
+    // entry when a junction there is not to be followed (GetFileAttributesW and
+    // DeleteFileW see the link itself). Null past 63 junctions, as the platform stops there.
+    FileNode* Find(const std::vector<os::String>& parts, bool followLast = true) const;
     FileNode* FindAbsolute(const os::String& path) const;
     // True when an entry on the way to parts (parts itself included) denies every change.
     bool InChangeDeniedTree(const std::vector<os::String>& parts) const;
@@ -132,6 +147,7 @@ public:
 
 private:
     FileNode* Make(const os::String& path, bool directory);
+    FileNode* Walk(const std::vector<os::String>& parts, bool followLast, int& junctions) const;
     FileNode root_;  // its children are the drives ("C:")
     std::vector<FileCall> calls_;
 };

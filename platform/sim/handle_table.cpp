@@ -16,6 +16,7 @@ const char* KindName(Kind kind) {
         case Kind::File: return "file";
         case Kind::Token: return "access token";
         case Kind::Mutex: return "mutex";
+        case Kind::LocalMemory: return "local memory";
     }
     return "?";
 }

@@ -9,7 +9,7 @@
 
 namespace sim {
 
-enum class Kind { Key, Mailslot, Event, Mapping, Process, Thread, Find, ScManager, Service, File, Token, Mutex };
+enum class Kind { Key, Mailslot, Event, Mapping, Process, Thread, Find, ScManager, Service, File, Token, Mutex, LocalMemory };
 
 const char* KindName(Kind kind);
 

@@ -35,6 +35,9 @@ public:
     // CreateFileW of "path:stream".
     virtual void AddStream(const os::String& path, const os::String& stream, const std::string& content) = 0;
 
+    // A mount point (junction) at path, a new folder entry, to the existing folder target.
+    virtual void AddJunction(const os::String& path, const os::String& target) = 0;
+
     virtual std::optional<std::string> Content(const os::String& path) const = 0;
     // What "path:stream" reads, or nothing when it cannot be opened.
     virtual std::optional<std::string> StreamContent(const os::String& path, const os::String& stream) const = 0;

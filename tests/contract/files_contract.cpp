@@ -166,6 +166,26 @@ std::string WithStreams(const Arrange& r, const os::String& path) {
     return Seen(r, path) + "; Zone.Identifier: " + stream(kMark) + ", Summary: " + stream(u"Summary");
 }
 
+constexpr const char* kSddlAccount =
+    "ConvertStringSecurityDescriptorToSecurityDescriptorW: ERROR_NONE_MAPPED when \"a security identifier (SID) in "
+    "the input security descriptor string could not be found in an account lookup operation\"; Wine gives 1336";
+constexpr const char* kJunctions =
+    "GetFileAttributesW: \"If the path points to a symbolic link, the function returns attributes for the symbolic "
+    "link\"; a mount point shows FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY (Reparse Points). Wine 8 "
+    "refuses FSCTL_SET_REPARSE_POINT with 50, so its rows see the plain folder the junction was to be";
+
+// The log folder's access list, and a folder made with the descriptor built from SDDL
+// text; an empty path makes only the descriptor. The descriptor is freed either way.
+constexpr const os::Char* kGuarded = u"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
+Outcome CreateGuarded(const os::String& path, const os::Char* sddl) {
+    os::UniqueLocalMemory descriptor;
+    if (!os::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, os::kSddlRevision1, descriptor.put(), nullptr))
+        return Answer(false);
+    if (path.empty()) return kSucceeds;
+    const os::SecurityAttributes attributes{sizeof(os::SecurityAttributes), descriptor.get(), os::kFalse};
+    return Answer(os::CreateDirectoryW(path.c_str(), &attributes) != 0);
+}
+
 const Row kRows[] = {
     // CopyFileW, as the mirror copies a package file over the installation.
     {.name = "copy_to_a_new_file",
@@ -402,6 +422,62 @@ const Row kRows[] = {
      .effect = [](const Arrange& r) { return Seen(r, u"Locked\\made"); }, .effectOnWindows = "missing",
      .wine = {.differs = true, .underWine = kSucceeds, .windowsReference = kAclRefuses},
      .effectUnderWine = "folder (0x10)"},
+    // CreateDirectoryW with a security descriptor, as the update log makes its folders;
+    // the descriptor made from SDDL text.
+    {.name = "create_a_folder_with_a_protected_access_list",
+     .call = [](const os::String&, std::string&) { return CreateGuarded(u"Dest\\guarded", kGuarded); },
+     .windows = kSucceeds,
+     .effect = [](const Arrange& r) { return Seen(r, u"Dest\\guarded"); }, .effectOnWindows = "folder (0x10)"},
+    {.name = "create_an_existing_folder_with_an_access_list",
+     .call = [](const os::String&, std::string&) { return CreateGuarded(u"Dest\\folder", kGuarded); },
+     .windows = Fails(os::kErrorAlreadyExists)},
+    // The documentation names no code for an ACE it cannot read: only the failure is
+    // compared (the simulation gives ERROR_INVALID_ACL, Wine 1705).
+    {.name = "make_a_descriptor_from_an_ace_of_no_known_type",
+     .arrange = nullptr,
+     .call = [](const os::String&, std::string&) { return CreateGuarded(u"", u"D:P(X;OICI;FA;;;SY)"); },
+     .windows = {0, 0, false}},
+    {.name = "make_a_descriptor_for_an_unknown_account",
+     .arrange = nullptr,
+     .call = [](const os::String&, std::string&) { return CreateGuarded(u"", u"D:(A;;FA;;;QQ)"); },
+     .windows = Fails(os::kErrorNoneMapped),
+     .wine = {.differs = true, .underWine = Fails(os::kErrorInvalidAcl), .windowsReference = kSddlAccount}},
+    // GetFileAttributesW of a junction answers for the link: a folder and a reparse point.
+    {.name = "attributes_of_a_junction",
+     .arrange = [](Arrange& r) {
+         Scene(r);
+         r.AddJunction(u"Dest\\link", u"Pkg\\sub");
+     },
+     .call = [](const os::String&, std::string&) { return AttributesOf(u"Dest\\link"); },
+     .windows = Attributes(os::kFileAttributeDirectory | os::kFileAttributeReparsePoint),
+     .wine = {.differs = true, .underWine = Attributes(os::kFileAttributeDirectory), .windowsReference = kJunctions}},
+    {.name = "a_junction_listed_in_its_folder",
+     .arrange = [](Arrange& r) {
+         Scene(r);
+         r.AddJunction(u"Dest\\link", u"Pkg\\sub");
+     },
+     .call = [](const os::String&, std::string& returned) {
+         os::FindData data{};
+         os::UniqueFind find(os::FindFirstFileW(u"Dest\\link", &data));
+         if (!find) return Answer(false);
+         returned = Hex(data.fileAttributes);
+         return kSucceeds;
+     },
+     .windows = kSucceeds, .returned = "0x410",
+     .wine = {.differs = true, .underWine = kSucceeds, .windowsReference = kJunctions}, .returnedUnderWine = "0x10"},
+    {.name = "a_file_made_through_a_junction",
+     .arrange = [](Arrange& r) {
+         Scene(r);
+         r.AddJunction(u"Dest\\link", u"Pkg\\sub");
+     },
+     .call = [](const os::String&, std::string&) {
+         os::UniqueFile file(os::CreateFileW(u"Dest\\link\\x.log", os::kGenericWrite, os::kFileShareRead,
+                                             os::kCreateNew, os::kFileAttributeNormal));
+         return Answer(static_cast<bool>(file));
+     },
+     .windows = kSucceeds,
+     .effect = [](const Arrange& r) { return Seen(r, u"Pkg\\sub\\x.log"); }, .effectOnWindows = " (0x20)",
+     .wine = {.differs = true, .underWine = kSucceeds, .windowsReference = kJunctions}, .effectUnderWine = "missing"},
     {.name = "create_a_folder_of_247_characters",
      .call = [](const os::String& root, std::string&) { return Answer(os::CreateDirectoryW(OfLength(root, u"Dest\\", 247).c_str()) != 0); },
      .windows = kSucceeds},

@@ -179,7 +179,7 @@ struct NoLogCase {
 };
 void PrintTo(const NoLogCase& c, std::ostream* out) { *out << c.name; }
 
-class WithoutLog : public UpdateLogTest, public ::testing::WithParamInterface<NoLogCase> {
+class OneFileInUse : public UpdateLogTest {
 protected:
     // An interactive update with one file in use, closed by Cancel once it has reported.
     Outcome Run(void (*deny)(sim::World&)) {
@@ -200,6 +200,8 @@ protected:
         return o;
     }
 };
+
+class WithoutLog : public OneFileInUse, public ::testing::WithParamInterface<NoLogCase> {};
 
 const NoLogCase kNoLogCases[] = {
     {"program_data_refuses_new_folders", [](sim::World& w) { w.files.DenyWrite(u"C:\\ProgramData"); }},
@@ -275,6 +277,8 @@ const RetentionCase kRetention[] = {
      {u"updater-20261001-120000-999.log"}},
 };
 
+const os::String kLinkLikeALog = u"updater-20200101-000000-8.log";
+
 class Retention : public UpdateLogTest, public ::testing::WithParamInterface<RetentionCase> {};
 
 TEST_P(Retention, DeletesOnlyTheOldestLogsBeyondTwenty) {
@@ -283,6 +287,10 @@ TEST_P(Retention, DeletesOnlyTheOldestLogsBeyondTwenty) {
     for (const auto& name : c.logs) files.AddFile(kLogFolder + name, "old log");
     for (const auto& name : kNearMisses) files.AddFile(kLogFolder + name, "not a log");
     files.AddFolder(kLogFolder + u"updater-20200101-000000-7.log");  // a folder, not a log
+    // A link (a file symbolic link, as find data show one), older than every log: not a log either.
+    files.AddFile(kLogFolder + kLinkLikeALog, "a link",
+                  os::kFileAttributeArchive | os::kFileAttributeReparsePoint);
+    files.AddJunction(kLogFolder + u"updater-20200101-000000-9.log", u"C:\\Users\\Public");
     const auto before = files.Tree(kLogFolder);
 
     RunUpdater();
@@ -298,12 +306,94 @@ TEST_P(Retention, DeletesOnlyTheOldestLogsBeyondTwenty) {
     EXPECT_EQ(after, expected) << "the oldest logs gone, everything else as it was";
     EXPECT_TRUE(files.Exists(kLogFolder + kThisRunsLog));
     std::size_t logs = 0;
-    for (const auto& entry : files.Tree(kLogFolder)) logs += entry.find(u"=") != os::String::npos &&
-                                                             updater::IsLogFileName(entry.substr(0, entry.find(u'=')));
+    for (const auto& entry : files.Tree(kLogFolder))
+        logs += entry.find(u"=") != os::String::npos && entry.substr(0, entry.find(u'=')) != kLinkLikeALog &&
+                updater::IsLogFileName(entry.substr(0, entry.find(u'=')));
     EXPECT_EQ(logs, std::min<std::size_t>(c.logs.size() + 1, 20));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Retention, ::testing::ValuesIn(kRetention),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The levels the updater makes carry the log folder's own access list, none inherited:
+// SYSTEM and the administrators in control, users listing and reading. A level that
+// was there keeps its own.
+constexpr const char16_t* kProtected = u"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
+const os::String kLogFolders[] = {kProgramData + u"\\Nalvern Software\\", kProgramData + u"\\Nalvern Software\\Tarn Vosk\\",
+                                  kLogFolder};
+
+TEST_F(UpdateLogTest, FoldersItMakesLetUsersOnlyRead) {
+    RunUpdater();
+    for (const auto& folder : kLogFolders)
+        EXPECT_EQ(sim::Narrow(world().files.SecurityDescriptorOf(folder)), sim::Narrow(kProtected)) << sim::Narrow(folder);
+    EXPECT_EQ(RunsLog().back().substr(24), "exit: code 0");
+    EXPECT_EQ(world().handles.OpenCount(sim::Kind::LocalMemory), 0u) << "the descriptor freed";
+}
+
+TEST_F(UpdateLogTest, FoldersThatWereThereKeepTheirAccessList) {
+    world().files.AddFolder(kLogFolders[1]);  // "Nalvern Software\Tarn Vosk\", made by someone else
+    RunUpdater();
+    EXPECT_EQ(world().files.SecurityDescriptorOf(kLogFolders[0]), u"");
+    EXPECT_EQ(world().files.SecurityDescriptorOf(kLogFolders[1]), u"");
+    EXPECT_EQ(sim::Narrow(world().files.SecurityDescriptorOf(kLogFolder)), sim::Narrow(kProtected));
+    EXPECT_EQ(RunsLog().back().substr(24), "exit: code 0");
+}
+
+// A junction a user put at a level of the log folder (ProgramData lets users make
+// folders) would take the log's creation and the retention's deletions elsewhere. The
+// run writes no log then, makes and deletes nothing in the junction's target (which holds
+// 25 logs the retention would thin out), and shows and does what it does with a log.
+const os::String kTarget = u"C:\\Users\\Public\\Target\\";
+
+struct JunctionCase {
+    const char* name;
+    const char16_t* level;            // the junction's place, below ProgramData
+    const char16_t* logsBelowTarget;  // where the log folder would be, through the junction
+};
+void PrintTo(const JunctionCase& c, std::ostream* out) { *out << c.name; }
+
+const JunctionCase kJunctions[] = {
+    {"at_nalvern_software", u"Nalvern Software", u"Tarn Vosk\\Logs\\"},
+    {"at_tarn_vosk", u"Nalvern Software\\Tarn Vosk", u"Logs\\"},
+    {"at_logs", u"Nalvern Software\\Tarn Vosk\\Logs", u""},
+};
+
+class JunctionInLogFolder : public OneFileInUse, public ::testing::WithParamInterface<JunctionCase> {
+protected:
+    static const JunctionCase* current;
+    static void Arrange(sim::FileSystem& files) {
+        files.AddJunction(os::String(u"C:\\ProgramData\\") + current->level, kTarget);
+        for (const auto& name : OldLogs(25)) files.AddFile(kTarget + current->logsBelowTarget + name, "old log");
+    }
+};
+const JunctionCase* JunctionInLogFolder::current = nullptr;
+
+TEST_P(JunctionInLogFolder, NoLogAndNothingMadeOrDeletedThrough) {
+    current = &GetParam();
+    const Outcome withLog = Run(nullptr);
+    ASSERT_EQ(Logs().size(), 1u);
+    ASSERT_EQ(withLog.messages.size(), 2u) << "the copy's failure and the count";
+
+    const Outcome without = Run([](sim::World& w) { Arrange(w.files); });
+    EXPECT_EQ(without, withLog);
+    EXPECT_EQ(without.statuses, withLog.statuses);
+    EXPECT_EQ(without.messages, withLog.messages);
+
+    sim::FileSystem arranged;
+    Arrange(arranged);
+    EXPECT_EQ(world().files.Tree(kTarget), arranged.Tree(kTarget)) << "the target as it was";
+    EXPECT_EQ(world().files.Tree(u"C:\\ProgramData\\"), arranged.Tree(u"C:\\ProgramData\\"));
+    for (const auto& call : world().files.Calls()) {
+        const bool logSide = call.path.rfind(u"C:\\ProgramData\\", 0) == 0;
+        if (!logSide) continue;
+        EXPECT_FALSE(call.op == sim::FileCall::Op::CreateFile || call.op == sim::FileCall::Op::DeleteFile ||
+                     call.op == sim::FileCall::Op::FindFirst)
+            << "a call on the log folder: " << sim::Narrow(call.path);
+        EXPECT_FALSE(call.op == sim::FileCall::Op::CreateDirectory && call.succeeded) << sim::Narrow(call.path);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, JunctionInLogFolder, ::testing::ValuesIn(kJunctions),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Two runs in the same second keep apart by their process ids; a name already taken

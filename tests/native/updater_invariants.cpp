@@ -230,6 +230,18 @@ void CheckDialogAndMessages(const sim::World& w, const Facts& facts, std::vector
     CheckRestartedAsTheUser(w, broken);
 }
 
+// The injected failure was GetFileAttributesW on a level of the log folder: the run
+// cannot tell it is a plain folder, so it writes no log.
+bool LogFolderLevelUnreadable(const sim::World& w) {
+    if (!w.faults.InjectedInto(Call::GetFileAttributesW)) return false;
+    for (const auto& call : w.files.Calls()) {
+        if (call.op != sim::FileCall::Op::GetAttributes || call.succeeded) continue;
+        for (const auto& folder : update_scenario::kLogFolders)
+            if (sim::EqualNoCase(call.path + u"\\", folder)) return true;
+    }
+    return false;
+}
+
 // The run's log: there unless a call that makes it failed; each line stamped and whole;
 // the first the start, the last the exit code; each copy given up on named with its
 // error. A line lost to a failed write excuses the rest.
@@ -237,7 +249,9 @@ void CheckLog(const sim::World& w, const Facts& facts, std::vector<std::string>&
     const auto lines = update_scenario::ReadNewLog(w, facts.before);
     if (!lines) {
         if (!w.faults.InjectedInto(Call::SHGetKnownFolderPath) && !w.faults.InjectedInto(Call::CreateDirectoryW) &&
-            !w.faults.InjectedInto(Call::CreateFileW))
+            !w.faults.InjectedInto(Call::CreateFileW) &&
+            !w.faults.InjectedInto(Call::ConvertStringSecurityDescriptorToSecurityDescriptorW) &&
+            !LogFolderLevelUnreadable(w))
             broken.push_back("no log");
         return;
     }

@@ -41,6 +41,10 @@ public:
         sim::world().files.AddStream(root_ + path, stream, content);
     }
 
+    void AddJunction(const os::String& path, const os::String& target) override {
+        sim::world().files.AddJunction(root_ + path, root_ + target);
+    }
+
     std::optional<std::string> Content(const os::String& path) const override {
         return sim::world().files.Content(root_ + path);
     }

@@ -3,10 +3,12 @@
 #include <windows.h>
 
 #include <aclapi.h>
+#include <winioctl.h>
 #include <sddl.h>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -98,6 +100,38 @@ public:
     }
     std::optional<std::string> StreamContent(const os::String& path, const os::String& stream) const override {
         return e2e::ReadWholeFile(Long(path) + L":" + Wide(stream));
+    }
+
+    void AddJunction(const os::String& path, const os::String& target) override {
+        const std::wstring link = Long(path);
+        ASSERT_TRUE(::CreateDirectoryW(link.c_str(), nullptr)) << "error " << ::GetLastError();
+        common::OwnedFile folder(::CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        ASSERT_TRUE(folder) << "error " << ::GetLastError();
+        // A mount point's reparse data: the NT path of the target, then its printed form.
+        const std::wstring substitute = L"\\??\\" + Wide(root_ + target);
+        const std::wstring print = Wide(root_ + target);
+        std::vector<BYTE> data(8 + 8 + (substitute.size() + print.size() + 2) * sizeof(wchar_t));
+        auto put16 = [&](std::size_t at, std::size_t value) {
+            data[at] = static_cast<BYTE>(value & 0xFF);
+            data[at + 1] = static_cast<BYTE>(value >> 8);
+        };
+        const DWORD tag = IO_REPARSE_TAG_MOUNT_POINT;
+        std::memcpy(data.data(), &tag, sizeof tag);
+        put16(4, data.size() - 8);                                           // ReparseDataLength
+        put16(8, 0);                                                         // SubstituteNameOffset
+        put16(10, substitute.size() * sizeof(wchar_t));                      // SubstituteNameLength
+        put16(12, (substitute.size() + 1) * sizeof(wchar_t));                // PrintNameOffset
+        put16(14, print.size() * sizeof(wchar_t));                           // PrintNameLength
+        std::memcpy(data.data() + 16, substitute.c_str(), (substitute.size() + 1) * sizeof(wchar_t));
+        std::memcpy(data.data() + 16 + (substitute.size() + 1) * sizeof(wchar_t), print.c_str(),
+                    (print.size() + 1) * sizeof(wchar_t));
+        DWORD returned = 0;
+        // Wine 8 answers ERROR_NOT_SUPPORTED (50) and the folder stays a plain one: the
+        // junction rows say what Wine shows then.
+        if (!::DeviceIoControl(folder.get(), FSCTL_SET_REPARSE_POINT, data.data(), static_cast<DWORD>(data.size()),
+                               nullptr, 0, &returned, nullptr))
+            ::GetLastError();
     }
 
     std::optional<std::string> Content(const os::String& path) const override {

@@ -1,0 +1,28 @@
+// Security descriptors made from SDDL text, as the platform's self-relative ones in
+// memory from the local heap: kept in the handle table, so one never freed shows as
+// left open. A folder made with one keeps its text; access checks against it are not
+// modelled (DenyWrite and DenyChanges stand for what a folder's list refuses).
+#pragma once
+
+#include <memory>
+
+#include "platform/os_types.h"
+
+namespace sim {
+
+inline constexpr os::Dword kErrorInvalidSecurityDescr = 1338;
+
+struct SecurityDescriptor {
+    os::String sddl;
+};
+
+// The descriptor behind memory that ConvertStringSecurityDescriptorToSecurityDescriptorW
+// handed out and nobody has freed yet; null for anything else. Under the world's lock.
+std::shared_ptr<SecurityDescriptor> DescriptorOf(const void* memory);
+
+// Whether the text is SDDL the platform takes, and if not the error it gives:
+// an ACE it cannot read is ERROR_INVALID_ACL, an account name it does not know
+// ERROR_NONE_MAPPED, anything else ERROR_INVALID_PARAMETER.
+os::Dword CheckSddl(const os::String& text);
+
+}  // namespace sim
