@@ -86,6 +86,28 @@ void LookAtTheQueue() {
     os::PeekMessageW(&msg, nullptr, 0, 0, os::kPmNoRemove);  // what is waiting does not matter
 }
 
+// When the queue was last looked at, over the whole mirror: between files a look is due
+// only once kQueueLookIntervalMs have gone by, as most copies take a millisecond or less.
+class QueueWatch {
+public:
+    void LookIfDue() {
+        const std::uint64_t now = os::GetTickCount64();
+        if (looked_ && now - lastLook_ < kQueueLookIntervalMs) return;
+        LookAtTheQueue();
+        lastLook_ = now;
+        looked_ = true;
+    }
+    void LookNow() {
+        LookAtTheQueue();
+        lastLook_ = os::GetTickCount64();
+        looked_ = true;
+    }
+
+private:
+    std::uint64_t lastLook_ = 0;
+    bool looked_ = false;
+};
+
 // CopyFileW copies a file's named streams with it, the download mark of a package
 // unpacked from an archive among them: the installed copy loses it again. A copy
 // without one is the usual case (2), and any failure is ignored: the file is in place,
@@ -103,9 +125,9 @@ bool Copy(const os::String& sourcePath, const os::String& destPath, os::Dword& e
     return false;
 }
 
-void CopyWithRetries(Tally& tally, const os::String& sourcePath, const os::String& destPath) {
+void CopyWithRetries(Tally& tally, QueueWatch& watch, const os::String& sourcePath, const os::String& destPath) {
     tally.Tried();
-    LookAtTheQueue();  // once a file: the copies of a whole package take minutes
+    watch.LookIfDue();  // the copies of a whole package take minutes
     os::Dword error = 0;
     int attempt = 0;
     for (; attempt < kCopyAttempts; ++attempt) {
@@ -117,7 +139,7 @@ void CopyWithRetries(Tally& tally, const os::String& sourcePath, const os::Strin
             tally.Copied();
             return;
         }
-        LookAtTheQueue();  // and before each pause: 40 of them are 40 seconds
+        watch.LookNow();  // and before each pause: 40 of them are 40 seconds
         os::Sleep(kCopyRetryPauseMs);  // after the last failure too
     }
     tally.Failed(destPath, error, attempt);
@@ -130,10 +152,8 @@ void CountUnlistedFolder(Tally& tally, const os::String& dest, os::Dword error) 
     tally.Failed(dest, error, 0);
 }
 
-}  // namespace
-
-MirrorResult MirrorFolder(const os::String& source, const os::String& dest, bool unattended,
-                          const ReportMirrorFailure& report, const ReportMirrorFailure& record) {
+MirrorResult MirrorTree(const os::String& source, const os::String& dest, bool unattended,
+                        const ReportMirrorFailure& report, const ReportMirrorFailure& record, QueueWatch& watch) {
     Tally tally(unattended, report, record);
     os::FindData data{};
     os::UniqueFind find(os::FindFirstFileW((source + u"*.*").c_str(), &data));
@@ -149,14 +169,22 @@ MirrorResult MirrorFolder(const os::String& source, const os::String& dest, bool
             // ".", ".." and every folder whose name starts with a dot stay out.
             if (name.empty() || name.front() == u'.') continue;
             os::CreateDirectoryW(destPath.c_str());  // existing is fine; a failure shows in the copies below
-            tally.Add(MirrorFolder(sourcePath + u"\\", destPath + u"\\", unattended, report, record));
+            tally.Add(MirrorTree(sourcePath + u"\\", destPath + u"\\", unattended, report, record, watch));
             continue;
         }
         if (IsSkipped(sourcePath, name)) continue;
-        CopyWithRetries(tally, sourcePath, destPath);
+        CopyWithRetries(tally, watch, sourcePath, destPath);
     } while (os::FindNextFileW(find.get(), &data));
     // Only ERROR_NO_MORE_FILES ends a listing; any other error broke it off.
     if (const os::Dword error = os::GetLastError(); error != os::kErrorNoMoreFiles)
         CountUnlistedFolder(tally, dest, error);
     return std::move(tally).Result();
+}
+
+}  // namespace
+
+MirrorResult MirrorFolder(const os::String& source, const os::String& dest, bool unattended,
+                          const ReportMirrorFailure& report, const ReportMirrorFailure& record) {
+    QueueWatch watch;
+    return MirrorTree(source, dest, unattended, report, record, watch);
 }

@@ -69,6 +69,10 @@ inline constexpr const os::Char* kWriteProbeFileName = u"~updater-write-check.tm
 // Copying.
 inline constexpr int kCopyAttempts = 40;
 inline constexpr os::Dword kCopyRetryPauseMs = 1000;
+// Between files the queue is looked at once this much time has gone by since the last
+// look: far inside the 5 seconds after which Windows takes a window for hung, and cheap
+// beside a look per file, which costs a call into the window system each.
+inline constexpr std::uint64_t kQueueLookIntervalMs = 250;
 inline constexpr const os::Char* kUpdaterFileName = u"updater.exe";
 inline constexpr const os::Char* kRuntimeLibraries[] = {u"mfc140u", u"vcruntime140", u"msvcp140"};
 // The stream in which Windows marks a file as downloaded ("Mark of the Web"); an

@@ -36,6 +36,8 @@ Bool CreateProcessW(const Char* applicationName, Char* commandLine, Bool inherit
 Dword WaitForSingleObject(Handle handle, Dword milliseconds);
 Bool TerminateProcess(Handle process, Uint exitCode);
 void Sleep(Dword milliseconds);
+// Milliseconds since the system started; read from memory the system keeps, no wait.
+std::uint64_t GetTickCount64();
 Dword GetModuleFileNameW(Instance module, Char* buffer, Dword size);
 Dword GetCurrentDirectoryW(Dword size, Char* buffer);
 Dword GetLastError();

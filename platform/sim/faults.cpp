@@ -23,7 +23,7 @@ struct Entry {
     std::vector<os::Dword> errors;
 };
 
-// Left out, as they cannot fail for a correct caller: GetLastError, Sleep and the slim
+// Left out, as they cannot fail for a correct caller: GetLastError, Sleep, GetTickCount64 and the slim
 // locks (no failure to report); CloseHandle, RegCloseKey, CloseServiceHandle, FindClose,
 // UnmapViewOfFile, KillTimer and EndDialog (they fail only on what is not open, a bug the
 // handle table shows already); GetProcessWindowStation, GetModuleHandleW(null),

@@ -82,6 +82,11 @@ void Sleep(Dword milliseconds) {
     clock.WaitUntil(lock, deadline, [] { return false; });
 }
 
+std::uint64_t GetTickCount64() {
+    auto lock = sim::Lock();
+    return static_cast<std::uint64_t>(sim::world().clock.Now());  // the machine started with the clock
+}
+
 Dword WaitForSingleObject(Handle handle, Dword milliseconds) {
     auto lock = sim::Lock();
     auto& w = sim::world();

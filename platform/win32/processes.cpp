@@ -51,6 +51,8 @@ Bool TerminateProcess(Handle process, Uint exitCode) { return ::TerminateProcess
 
 void Sleep(Dword milliseconds) { ::Sleep(milliseconds); }
 
+std::uint64_t GetTickCount64() { return ::GetTickCount64(); }
+
 Dword GetModuleFileNameW(Instance module, Char* buffer, Dword size) {
     return ::GetModuleFileNameW(reinterpret_cast<HMODULE>(module), win32::W(buffer), size);
 }
