@@ -49,13 +49,17 @@ bool IsPlainFolder(const os::String& path) {
 // junction there would lead a privileged run to create and delete files elsewhere.
 // False when the folder is not to be used.
 bool MakeLogFolder(const os::String& base, const os::String& folder) {
-    os::UniqueLocalMemory descriptor;
-    // Without its access list no level is made: one that inherits ProgramData's would let users in.
+    os::UniqueLocalMemory upper, logs;
+    // Without its access lists no level is made: one that inherits ProgramData's would let users in.
     const bool made = os::ConvertStringSecurityDescriptorToSecurityDescriptorW(kLogFolderAccess, os::kSddlRevision1,
-                                                                              descriptor.put(), nullptr) != 0;
-    os::SecurityAttributes attributes{sizeof(os::SecurityAttributes), descriptor.get(), os::kFalse};
+                                                                              upper.put(), nullptr) != 0 &&
+                      os::ConvertStringSecurityDescriptorToSecurityDescriptorW(kLogsAccess, os::kSddlRevision1,
+                                                                              logs.put(), nullptr) != 0;
+    const std::size_t last = folder.size() - 1;  // the backslash that ends Logs
     for (std::size_t at = folder.find(u'\\', base.size()); at != os::String::npos; at = folder.find(u'\\', at + 1)) {
         const os::String level = folder.substr(0, at);
+        os::SecurityAttributes attributes{sizeof(os::SecurityAttributes), at == last ? logs.get() : upper.get(),
+                                          os::kFalse};
         if (made) os::CreateDirectoryW(level.c_str(), &attributes);  // one already there is fine
         if (!IsPlainFolder(level)) return false;
     }

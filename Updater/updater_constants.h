@@ -90,7 +90,13 @@ inline constexpr os::Dword kRestartTokenAccess = os::kTokenQuery | os::kTokenDup
 inline constexpr const os::Char* kLogFolderBelowProgramData = u"Nalvern Software\\Tarn Vosk\\Logs\\";
 // The access list of each level of it the updater makes, none inherited: SYSTEM and the
 // administrators control it, users may list and read (0x1200a9: read, execute and
-// synchronise), so no user can put a junction or a file of their own in it.
+// synchronise), so no user can put a junction or anything else of their own in it.
 inline constexpr const os::Char* kLogFolderAccess = u"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
+// The last level, Logs, also lets users add files (0x2, FILE_ADD_FILE, on the folder
+// alone), so that a run with standard rights still writes its log; each file is then its
+// creator's (CREATOR OWNER, on files only) and readable by all. No folder, and so no
+// junction, can be made in it, and nobody's file but their own can be changed or deleted.
+inline constexpr const os::Char* kLogsAccess =
+    u"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)(A;;0x2;;;BU)(A;OIIO;FA;;;CO)";
 
 }  // namespace updater

@@ -316,16 +316,20 @@ INSTANTIATE_TEST_SUITE_P(Table, Retention, ::testing::ValuesIn(kRetention),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The levels the updater makes carry the log folder's own access list, none inherited:
-// SYSTEM and the administrators in control, users listing and reading. A level that
-// was there keeps its own.
+// SYSTEM and the administrators in control, users listing and reading, and in Logs alone
+// adding files of their own. A level that was there keeps its own.
 constexpr const char16_t* kProtected = u"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
+constexpr const char16_t* kLogsProtected =
+    u"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)(A;;0x2;;;BU)(A;OIIO;FA;;;CO)";
 const os::String kLogFolders[] = {kProgramData + u"\\Nalvern Software\\", kProgramData + u"\\Nalvern Software\\Tarn Vosk\\",
                                   kLogFolder};
 
 TEST_F(UpdateLogTest, FoldersItMakesLetUsersOnlyRead) {
     RunUpdater();
     for (const auto& folder : kLogFolders)
-        EXPECT_EQ(sim::Narrow(world().files.SecurityDescriptorOf(folder)), sim::Narrow(kProtected)) << sim::Narrow(folder);
+        EXPECT_EQ(sim::Narrow(world().files.SecurityDescriptorOf(folder)),
+                  sim::Narrow(folder == kLogFolder ? kLogsProtected : kProtected))
+            << sim::Narrow(folder);
     EXPECT_EQ(RunsLog().back().substr(24), "exit: code 0");
     EXPECT_EQ(world().handles.OpenCount(sim::Kind::LocalMemory), 0u) << "the descriptor freed";
 }
@@ -335,7 +339,7 @@ TEST_F(UpdateLogTest, FoldersThatWereThereKeepTheirAccessList) {
     RunUpdater();
     EXPECT_EQ(world().files.SecurityDescriptorOf(kLogFolders[0]), u"");
     EXPECT_EQ(world().files.SecurityDescriptorOf(kLogFolders[1]), u"");
-    EXPECT_EQ(sim::Narrow(world().files.SecurityDescriptorOf(kLogFolder)), sim::Narrow(kProtected));
+    EXPECT_EQ(sim::Narrow(world().files.SecurityDescriptorOf(kLogFolder)), sim::Narrow(kLogsProtected));
     EXPECT_EQ(RunsLog().back().substr(24), "exit: code 0");
 }
 
