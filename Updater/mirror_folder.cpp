@@ -5,6 +5,7 @@
 
 #include "Updater/updater_constants.h"
 #include "platform/unique_handle.h"
+#include "shared/identifiers.h"
 
 using namespace updater;
 
@@ -108,38 +109,52 @@ private:
     bool looked_ = false;
 };
 
-// CopyFileW copies a file's named streams with it, the download mark of a package
-// unpacked from an archive among them: the installed copy loses it again. A copy
-// without one is the usual case (2), and any failure is ignored: the file is in place,
-// only marked, so neither the counts nor the messages change.
+// What the whole mirror carries from file to file.
+struct Walk {
+    QueueWatch watch;
+    // Explorer marks every file it unpacks from a downloaded archive, and CopyFileW copies
+    // the mark: the installed copies then lose it again. Asked once, of the package's
+    // main executable, since a removal per file is a look-up per file even where there
+    // is no mark, as in a package a deployment tool brought.
+    bool removeDownloadMarks = false;
+};
+
+// The package's file carries the download mark (its Zone.Identifier stream is there).
+bool CarriesDownloadMark(const os::String& path) {
+    return os::GetFileAttributesW((path + kDownloadMarkStream).c_str()) != os::kInvalidFileAttributes;
+}
+
+// A copy whose mark cannot be removed is ignored: the file is in place, only marked, so
+// neither the counts nor the messages change.
 void RemoveDownloadMark(const os::String& destPath) {
     os::DeleteFileW((destPath + kDownloadMarkStream).c_str());
 }
 
-bool Copy(const os::String& sourcePath, const os::String& destPath, os::Dword& error) {
+bool Copy(Walk& walk, const os::String& sourcePath, const os::String& destPath, os::Dword& error) {
     if (os::CopyFileW(sourcePath.c_str(), destPath.c_str(), os::kFalse)) {
-        RemoveDownloadMark(destPath);
+        if (walk.removeDownloadMarks) RemoveDownloadMark(destPath);
         return true;
     }
     error = os::GetLastError();
     return false;
 }
 
-void CopyWithRetries(Tally& tally, QueueWatch& watch, const os::String& sourcePath, const os::String& destPath) {
+void CopyWithRetries(Tally& tally, Walk& walk, const os::String& sourcePath, const os::String& destPath) {
     tally.Tried();
-    watch.LookIfDue();  // the copies of a whole package take minutes
+    walk.watch.LookIfDue();  // the copies of a whole package take minutes
     os::Dword error = 0;
     int attempt = 0;
     for (; attempt < kCopyAttempts; ++attempt) {
         // The attributes are looked at only once a copy was refused, so that the usual
         // copy costs nothing more; in every attempt, as something may set them again.
         // A clear that fails is not reported: the copy's own failure is.
-        if (Copy(sourcePath, destPath, error) ||
-            (error == os::kErrorAccessDenied && ClearBlockingAttributes(destPath) && Copy(sourcePath, destPath, error))) {
+        if (Copy(walk, sourcePath, destPath, error) ||
+            (error == os::kErrorAccessDenied && ClearBlockingAttributes(destPath) &&
+             Copy(walk, sourcePath, destPath, error))) {
             tally.Copied();
             return;
         }
-        watch.LookNow();  // and before each pause: 40 of them are 40 seconds
+        walk.watch.LookNow();  // and before each pause: 40 of them are 40 seconds
         os::Sleep(kCopyRetryPauseMs);  // after the last failure too
     }
     tally.Failed(destPath, error, attempt);
@@ -153,7 +168,7 @@ void CountUnlistedFolder(Tally& tally, const os::String& dest, os::Dword error) 
 }
 
 MirrorResult MirrorTree(const os::String& source, const os::String& dest, bool unattended,
-                        const ReportMirrorFailure& report, const ReportMirrorFailure& record, QueueWatch& watch) {
+                        const ReportMirrorFailure& report, const ReportMirrorFailure& record, Walk& walk) {
     Tally tally(unattended, report, record);
     os::FindData data{};
     os::UniqueFind find(os::FindFirstFileW((source + u"*.*").c_str(), &data));
@@ -169,11 +184,11 @@ MirrorResult MirrorTree(const os::String& source, const os::String& dest, bool u
             // ".", ".." and every folder whose name starts with a dot stay out.
             if (name.empty() || name.front() == u'.') continue;
             os::CreateDirectoryW(destPath.c_str());  // existing is fine; a failure shows in the copies below
-            tally.Add(MirrorTree(sourcePath + u"\\", destPath + u"\\", unattended, report, record, watch));
+            tally.Add(MirrorTree(sourcePath + u"\\", destPath + u"\\", unattended, report, record, walk));
             continue;
         }
         if (IsSkipped(sourcePath, name)) continue;
-        CopyWithRetries(tally, watch, sourcePath, destPath);
+        CopyWithRetries(tally, walk, sourcePath, destPath);
     } while (os::FindNextFileW(find.get(), &data));
     // Only ERROR_NO_MORE_FILES ends a listing; any other error broke it off.
     if (const os::Dword error = os::GetLastError(); error != os::kErrorNoMoreFiles)
@@ -185,6 +200,7 @@ MirrorResult MirrorTree(const os::String& source, const os::String& dest, bool u
 
 MirrorResult MirrorFolder(const os::String& source, const os::String& dest, bool unattended,
                           const ReportMirrorFailure& report, const ReportMirrorFailure& record) {
-    QueueWatch watch;
-    return MirrorTree(source, dest, unattended, report, record, watch);
+    Walk walk;
+    walk.removeDownloadMarks = CarriesDownloadMark(source + ids::kMainExecutable);
+    return MirrorTree(source, dest, unattended, report, record, walk);
 }

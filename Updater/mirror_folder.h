@@ -42,9 +42,11 @@ using ReportMirrorFailure = std::function<void(const MirrorFailure&)>;
 // sub-folders, overwrites, never deletes; skips the updater and the runtime
 // libraries; gives a locked file 40 one-second attempts, looking at the thread's
 // message queue between files (once a quarter second has gone by) and before each
-// pause, so that Windows does not take the dialog that runs it for hung. A folder that
-// cannot be listed in full counts as one entry tried and not copied. Each failure goes first to record, always, then to
-// report, unless the run is unattended, where nobody could be told.
+// pause, so that Windows does not take the dialog that runs it for hung. When the
+// package's TarnVosk.exe carries the download mark, every installed copy has it removed.
+// A folder that cannot be listed in full counts as one entry tried and not copied. Each
+// failure goes first to record, always, then to report, unless the run is unattended,
+// where nobody could be told.
 updater::MirrorResult MirrorFolder(const os::String& source, const os::String& dest, bool unattended,
                                    const updater::ReportMirrorFailure& report,
                                    const updater::ReportMirrorFailure& record = {});

@@ -430,6 +430,40 @@ Bool CopyFileW(const Char* existingFile, const Char* newFile, Bool failIfExists)
     return kTrue;
 }
 
+// A path's last part may name one data stream of a file ("name:stream" or
+// "name:stream:$DATA"; "name::$DATA" is the file's own data).
+namespace {
+
+struct StreamName {
+    String file;    // the last part of the path, without the stream
+    String stream;  // empty: the file itself
+    bool valid = true;
+};
+
+StreamName SplitStream(const String& leaf) {
+    const auto colon = leaf.find(u':');
+    if (colon == String::npos) return {leaf, u""};
+    StreamName out{leaf.substr(0, colon), leaf.substr(colon + 1)};
+    const auto type = out.stream.find(u':');
+    if (type != String::npos) {
+        // Only data streams can be named here; "$DATA" is the one type a file's streams have.
+        out.valid = sim::EqualNoCase(out.stream.substr(type + 1), u"$DATA");
+        out.stream.resize(type);
+    } else if (out.stream.empty()) {
+        out.valid = false;  // "name:" names nothing
+    }
+    if (out.file.empty()) out.valid = false;
+    return out;
+}
+
+// The path of the file that a stream's path names.
+std::vector<String> StreamFile(std::vector<String> parts, const StreamName& name) {
+    if (!parts.empty()) parts.back() = name.file;
+    return parts;
+}
+
+}  // namespace
+
 Dword GetFileAttributesW(const Char* path) {
     auto lock = sim::Lock();
     auto& w = sim::world();
@@ -441,10 +475,19 @@ Dword GetFileAttributesW(const Char* path) {
         call.error = *error;
     } else if (!parts || sim::FullLength(*parts) > sim::kLongestPath) {
         call.error = kErrorPathNotFound;
-    } else if (const sim::FileNode* node = w.files.Find(*parts, false); node && !parts->empty()) {
-        // A junction or symbolic link answers for itself, not for what it names.
-        result = node->attributes;
-        call.succeeded = true;
+    } else if (const StreamName name = parts->size() < 2 ? StreamName{parts->empty() ? String() : parts->back(), u""}
+                                                          : SplitStream(parts->back());  // a drive is no stream
+               !name.valid) {
+        call.error = kErrorInvalidName;
+    } else if (const sim::FileNode* node = w.files.Find(StreamFile(*parts, name), false); node && !parts->empty()) {
+        // A junction or symbolic link answers for itself, not for what it names. A named
+        // stream answers with its file's attributes, if it is there.
+        if (name.stream.empty() || node->streams.count(name.stream)) {
+            result = node->attributes;
+            call.succeeded = true;
+        } else {
+            call.error = kErrorFileNotFound;
+        }
     } else {
         call.error = sim::ParentOf(w.files, *parts).folder ? kErrorFileNotFound : kErrorPathNotFound;
     }
@@ -476,34 +519,6 @@ Bool SetFileAttributesW(const Char* path, Dword attributes) {
     node->attributes = kept ? kept : kFileAttributeNormal;
     return finish(kErrorSuccess);
 }
-
-// DeleteFileW: a file, or one named data stream of it ("name:stream" or
-// "name:stream:$DATA"; "name::$DATA" is the file's own data and deletes the file).
-namespace {
-
-struct StreamName {
-    String file;    // the last part of the path, without the stream
-    String stream;  // empty: the file itself
-    bool valid = true;
-};
-
-StreamName SplitStream(const String& leaf) {
-    const auto colon = leaf.find(u':');
-    if (colon == String::npos) return {leaf, u""};
-    StreamName out{leaf.substr(0, colon), leaf.substr(colon + 1)};
-    const auto type = out.stream.find(u':');
-    if (type != String::npos) {
-        // Only data streams can be named here; "$DATA" is the one type a file's streams have.
-        out.valid = sim::EqualNoCase(out.stream.substr(type + 1), u"$DATA");
-        out.stream.resize(type);
-    } else if (out.stream.empty()) {
-        out.valid = false;  // "name:" names nothing
-    }
-    if (out.file.empty()) out.valid = false;
-    return out;
-}
-
-}  // namespace
 
 Bool DeleteFileW(const Char* fileName) {
     auto lock = sim::Lock();

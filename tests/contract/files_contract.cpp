@@ -318,6 +318,15 @@ const Row kRows[] = {
      .effectOnWindows = "old build (0x20); Zone.Identifier: [ZoneTransfer], Summary: kept",
      .wine = {.differs = true, .underWine = kSucceeds, .windowsReference = kCopyTakesStreams},
      .effectUnderWine = "old build (0x20); Zone.Identifier: missing, Summary: missing"},
+    // GetFileAttributesW on a stream's name, as the mirror asks whether a package carries the mark.
+    // Wine finds the file of that name that it made for the stream, with the same attributes.
+    {.name = "attributes_of_a_present_stream_are_its_files",
+     .arrange = MarkedScene,
+     .call = [](const os::String&, std::string&) { return AttributesOf(u"Dest\\old.dll:Zone.Identifier"); },
+     .windows = Attributes(0x20)},
+    {.name = "attributes_of_a_stream_that_is_not_there",
+     .call = [](const os::String&, std::string&) { return AttributesOf(u"Dest\\old.dll:Zone.Identifier"); },
+     .windows = NoAttributes(os::kErrorFileNotFound)},
 
     // SetFileAttributesW, as the mirror clears read-only and hidden after a refused copy.
     {.name = "set_attributes_clears_read_only_and_hidden_and_the_copy_gets_through",

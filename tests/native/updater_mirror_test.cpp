@@ -113,9 +113,13 @@ TEST_F(Mirror, CopiesOverwriteWithoutFailIfExistsAndUseFullDestinationPaths) {
     EXPECT_EQ(copies[0].path, u"sub\\a.txt");
     EXPECT_EQ(copies[0].newPath, u"C:\\Apps\\Cam\\sub\\a.txt");
     EXPECT_EQ(copies[0].failIfExists, os::kFalse);
-    const auto& first = world().files.Calls().front();
-    EXPECT_EQ(first.op, sim::FileCall::Op::FindFirst);
-    EXPECT_EQ(first.path, u"*.*");
+    // The working folder's own relative names: the mark asked of the package once, then the listing.
+    const auto& calls = world().files.Calls();
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[0].op, sim::FileCall::Op::GetAttributes);
+    EXPECT_EQ(calls[0].path, u"TarnVosk.exe:Zone.Identifier");
+    EXPECT_EQ(calls[1].op, sim::FileCall::Op::FindFirst);
+    EXPECT_EQ(calls[1].path, u"*.*");
 }
 
 struct LockCase {
@@ -363,20 +367,41 @@ TEST_F(Mirror, InstalledCopiesLoseTheDownloadMarkAndKeepTheirOtherStreams) {
               (std::vector<os::String>{u"Summary=kept", u"Zone.Identifier=" + sim::Widen(mark)}));
 }
 
-// The mark is removed from the copy just made, by its full installation path, once per
-// copied file: none is asked for where the copy failed.
+std::vector<os::String> DeleteCalls() {
+    using sim::world;
+    std::vector<os::String> deleted;
+    for (const auto& call : world().files.Calls())
+        if (call.op == sim::FileCall::Op::DeleteFile) deleted.push_back(call.path);
+    return deleted;
+}
+
+// In a marked package (its TarnVosk.exe carries the mark) the mark is removed from the
+// copy just made, by its full installation path, once per copied file, whether that file
+// was marked or not: none is asked for where the copy failed.
 TEST_F(Mirror, DownloadMarkIsRemovedOnceForEachCopyMade) {
+    Package(u"TarnVosk.exe");
+    world().files.AddStream(kPackage + u"TarnVosk.exe", u"Zone.Identifier", "[ZoneTransfer]");
     Package(u"a.txt");
     Package(u"sub\\b.txt");
     Package(u"busy.txt");
     world().files.AddFile(kInstall + u"busy.txt", "old");
     world().files.LockFile(kInstall + u"busy.txt");
     Run(true);
-    std::vector<os::String> deleted;
-    for (const auto& call : world().files.Calls())
-        if (call.op == sim::FileCall::Op::DeleteFile) deleted.push_back(call.path);
-    EXPECT_EQ(deleted, (std::vector<os::String>{kInstall + u"a.txt:Zone.Identifier",
-                                                kInstall + u"sub\\b.txt:Zone.Identifier"}));
+    EXPECT_EQ(DeleteCalls(), (std::vector<os::String>{kInstall + u"a.txt:Zone.Identifier",
+                                                      kInstall + u"sub\\b.txt:Zone.Identifier",
+                                                      kInstall + u"TarnVosk.exe:Zone.Identifier"}));
+}
+
+// A package a deployment tool brought carries no mark: its copies are left as they are,
+// without a look-up per file. A file marked on its own there keeps its mark.
+TEST_F(Mirror, UnmarkedPackageHasNoMarkRemoved) {
+    Package(u"TarnVosk.exe");
+    Package(u"a.txt");
+    world().files.AddStream(kPackage + u"a.txt", u"Zone.Identifier", "[ZoneTransfer]");
+    const auto result = Run();
+    EXPECT_EQ(result.copied, 2u);
+    EXPECT_TRUE(DeleteCalls().empty());
+    EXPECT_EQ(world().files.Streams(kInstall + u"a.txt"), std::vector<os::String>{u"Zone.Identifier=[ZoneTransfer]"});
 }
 
 // A mark that cannot be removed leaves the file marked and nothing else: the update
