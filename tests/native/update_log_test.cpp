@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "Updater/update_log.h"
+#include "log_lines.h"
 #include "updater_fixture.h"
 #include "version_info.h"
 
@@ -17,18 +18,8 @@ std::map<os::String, Lines> Logs() {
     for (const auto& entry : sim::world().files.Tree(kLogFolder)) {
         const auto eq = entry.find(u'=');
         if (eq == os::String::npos) continue;
-        Lines lines;
         const std::string content = *sim::world().files.Content(kLogFolder + entry.substr(0, eq));
-        for (std::size_t at = 0; at < content.size();) {
-            const std::size_t end = content.find("\r\n", at);
-            if (end == std::string::npos) {
-                lines.push_back(content.substr(at) + "<no CR LF>");
-                break;
-            }
-            lines.push_back(content.substr(at, end - at));
-            at = end + 2;
-        }
-        out[entry.substr(0, eq)] = lines;
+        out[entry.substr(0, eq)] = log_lines::Split(content);
     }
     return out;
 }

@@ -6,6 +6,7 @@
 #include "Updater/stop_application.h"
 #include "Updater/framework/afx_win_app.h"
 #include "Updater/updater_app.h"
+#include "log_lines.h"
 #include "platform/sim/text.h"
 #include "shared/identifiers.h"
 #include "support/updater_resources.h"
@@ -107,17 +108,7 @@ bool IsLogPath(const os::String& path) {
 std::optional<std::vector<std::string>> ReadNewLog(const sim::World& w, const Drive& before) {
     for (const auto& [path, content] : ReadDrive(w).files) {
         if (!IsLogPath(path) || before.files.count(path)) continue;
-        std::vector<std::string> lines;
-        for (std::size_t at = 0; at < content.size();) {
-            const std::size_t end = content.find("\r\n", at);
-            if (end == std::string::npos) {
-                lines.push_back(content.substr(at) + "<no CR LF>");
-                break;
-            }
-            lines.push_back(content.substr(at, end - at));
-            at = end + 2;
-        }
-        return lines;
+        return log_lines::Split(content);
     }
     return std::nullopt;
 }
