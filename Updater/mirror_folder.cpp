@@ -92,11 +92,7 @@ void LookAtTheQueue() {
 class QueueWatch {
 public:
     void LookIfDue() {
-        const std::uint64_t now = os::GetTickCount64();
-        if (looked_ && now - lastLook_ < kQueueLookIntervalMs) return;
-        LookAtTheQueue();
-        lastLook_ = now;
-        looked_ = true;
+        if (!looked_ || os::GetTickCount64() - lastLook_ >= kQueueLookIntervalMs) LookNow();
     }
     void LookNow() {
         LookAtTheQueue();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "Updater/updater_constants.h"
@@ -100,12 +101,6 @@ void DeleteOldLogs(const os::String& folder, const os::String& own) {
 
 }  // namespace
 
-std::optional<os::String> LogFolder() {
-    const auto base = ProgramDataFolder();
-    if (!base) return std::nullopt;
-    return *base + kLogFolderBelowProgramData;
-}
-
 os::String LogFileName(const os::SystemTime& t, os::Dword processId) {
     char name[64];
     std::snprintf(name, sizeof name, "updater-%04u%02u%02u-%02u%02u%02u-%lu.log", unsigned{t.year}, unsigned{t.month},
@@ -165,16 +160,16 @@ std::string Utf8(const os::String& text) {
 UpdateLog UpdateLog::Open() {
     const auto base = ProgramDataFolder();
     if (!base) return {};
-    const auto folder = std::optional<os::String>(*base + kLogFolderBelowProgramData);
-    if (!MakeLogFolder(*base, *folder)) return {};
+    const os::String folder = *base + kLogFolderBelowProgramData;
+    if (!MakeLogFolder(*base, folder)) return {};
     os::SystemTime start{};
     os::GetLocalTime(&start);
     const os::String name = LogFileName(start, os::GetCurrentProcessId());
     // New, so that no two runs share one; readable by support while the run goes on.
-    os::UniqueFile file(os::CreateFileW((*folder + name).c_str(), os::kGenericWrite, os::kFileShareRead,
+    os::UniqueFile file(os::CreateFileW((folder + name).c_str(), os::kGenericWrite, os::kFileShareRead,
                                         os::kCreateNew, os::kFileAttributeNormal));
     if (!file) return {};
-    DeleteOldLogs(*folder, name);
+    DeleteOldLogs(folder, name);
     return UpdateLog(std::move(file));
 }
 

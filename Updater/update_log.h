@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string>
 
 #include "platform/unique_handle.h"
@@ -35,10 +34,6 @@ private:
     explicit UpdateLog(os::UniqueFile file) : file_(std::move(file)) {}
     os::UniqueFile file_;
 };
-
-// The log folder, ending with a backslash: ProgramData's "Nalvern Software\Tarn
-// Vosk\Logs\". None when the system does not say where ProgramData is.
-std::optional<os::String> LogFolder();
 
 // "updater-20261219-143005-4242.log" for a run started at 2026-12-19 14:30:05 as process 4242.
 os::String LogFileName(const os::SystemTime& start, os::Dword processId);

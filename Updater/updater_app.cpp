@@ -64,20 +64,20 @@ log_lines::Start StartOfRun(bool unattended) {
 os::Bool CUpdaterApp::InitInstance() {
     // First of all: a second run must find the first before it looks at anything. Held
     // until this function returns, when the dialog has ended.
-    const updater::SingleUpdateClaim claim = updater::ClaimSingleUpdate();
+    const SingleUpdateClaim claim = ClaimSingleUpdate();
     if (WindowStationInvisible()) m_unattended = true;
     m_log = UpdateLog::Open();
     log_lines::Start start = StartOfRun(m_unattended);
     start.guard = claim.result;
-    if (claim.result == updater::SingleUpdateResult::AnotherRunning) {
+    if (claim.result == SingleUpdateResult::AnotherRunning) {
         // The user is shown the update that runs; where its dialog is not on this desktop
         // (a run in another session, or one not showing it yet) or the system will not
         // bring it forward, a message says why nothing happens.
         m_log.Write(log_lines::StartLine(start));
-        const bool broughtForward = !m_unattended && updater::BringRunningUpdateForward();
+        const bool broughtForward = !m_unattended && BringRunningUpdateForward();
         m_log.Write(log_lines::AnotherUpdateRunning(m_unattended, broughtForward));
-        if (!m_unattended && !broughtForward) AfxMessageBox(updater::kMessageAlreadyRunning, 0, 0);
-        m_exitCode = static_cast<int>(updater::ExitCode::AlreadyRunning);
+        if (!m_unattended && !broughtForward) AfxMessageBox(kMessageAlreadyRunning, 0, 0);
+        m_exitCode = static_cast<int>(ExitCode::AlreadyRunning);
         return os::kFalse;
     }
 

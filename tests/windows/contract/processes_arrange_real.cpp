@@ -44,12 +44,7 @@ public:
     }
 
     bool AwaitRunning(os::Dword processId) override {
-        return e2e::WaitUntil(
-            [&] {
-                auto run = e2e::FindRun(scratch_, processId);
-                return run && run->ready;
-            },
-            e2e::kStartBound);
+        return e2e::AwaitReadyRun(scratch_, processId, e2e::kStartBound);
     }
     std::optional<os::String> WorkingFolderOf(os::Dword processId) override {
         auto run = e2e::FindRun(scratch_, processId);

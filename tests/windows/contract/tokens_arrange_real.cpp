@@ -55,12 +55,7 @@ public:
         return placed_;
     }
     bool AwaitRunning(os::Dword processId) override {
-        return e2e::WaitUntil(
-            [&] {
-                auto run = e2e::FindRun(scratch_, processId);
-                return run && run->ready;
-            },
-            e2e::kStartBound);
+        return e2e::AwaitReadyRun(scratch_, processId, e2e::kStartBound);
     }
     std::optional<os::String> CommandLineOf(os::Dword processId) override {
         auto run = e2e::FindRun(scratch_, processId);

@@ -89,6 +89,15 @@ std::optional<StandinRun> WaitForReadyRun(const std::wstring& folder, std::size_
     return ready;
 }
 
+bool AwaitReadyRun(const std::wstring& folder, DWORD pid, std::chrono::milliseconds bound) {
+    return WaitUntil(
+        [&] {
+            auto run = FindRun(folder, pid);
+            return run && run->ready;
+        },
+        bound);
+}
+
 StartResult StartStandin(const std::wstring& folder) {
     StartResult started = StartProcess(Quoted(folder + L"TarnVosk.exe"), folder);
     if (!started.process) return started;

@@ -48,6 +48,8 @@ std::optional<StandinRun> FindRun(const std::wstring& folder, DWORD pid);
 // waiting up to `bound`; nothing if it did not get that far.
 std::optional<StandinRun> WaitForReadyRun(const std::wstring& folder, std::size_t index,
                                           std::chrono::milliseconds bound);
+// Whether the run of process `pid` in `folder` logged "ready" within `bound`.
+bool AwaitReadyRun(const std::wstring& folder, DWORD pid, std::chrono::milliseconds bound);
 
 // Starts `folder`\TarnVosk.exe with `folder` as its current folder and waits
 // until it has logged "ready"; the process is empty (and `error` set) when not.
