@@ -456,6 +456,12 @@ StreamName SplitStream(const String& leaf) {
     return out;
 }
 
+// The last part of a path, the stream it may name taken apart; a drive ("C:") names none.
+StreamName LastPart(const std::vector<String>& parts) {
+    if (parts.size() < 2) return {parts.empty() ? String() : parts.back(), u""};
+    return SplitStream(parts.back());
+}
+
 // The path of the file that a stream's path names.
 std::vector<String> StreamFile(std::vector<String> parts, const StreamName& name) {
     if (!parts.empty()) parts.back() = name.file;
@@ -475,9 +481,7 @@ Dword GetFileAttributesW(const Char* path) {
         call.error = *error;
     } else if (!parts || sim::FullLength(*parts) > sim::kLongestPath) {
         call.error = kErrorPathNotFound;
-    } else if (const StreamName name = parts->size() < 2 ? StreamName{parts->empty() ? String() : parts->back(), u""}
-                                                          : SplitStream(parts->back());  // a drive is no stream
-               !name.valid) {
+    } else if (const StreamName name = LastPart(*parts); !name.valid) {
         call.error = kErrorInvalidName;
     } else if (const sim::FileNode* node = w.files.Find(StreamFile(*parts, name), false); node && !parts->empty()) {
         // A junction or symbolic link answers for itself, not for what it names. A named

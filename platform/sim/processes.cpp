@@ -7,8 +7,6 @@
 namespace sim {
 namespace {
 
-bool Grants(os::Dword granted, os::Dword wanted) { return (granted & wanted) == wanted; }
-
 bool IsSeparator(os::Char c) { return c == u'\\' || c == u'/'; }
 bool HasDrive(const os::String& path) { return path.size() >= 2 && path[1] == u':'; }
 

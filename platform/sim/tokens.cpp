@@ -14,8 +14,6 @@ constexpr std::vector<os::Dword>::size_type kNtAuthority = 5;
 const std::vector<os::Dword> kAdministratorSid = {21, 3105551218u, 1788722131u, 2209847744u, 1001};
 const std::vector<os::Dword> kStandardUserSid = {21, 3105551218u, 1788722131u, 2209847744u, 1002};
 
-bool Grants(os::Dword granted, os::Dword wanted) { return (granted & wanted) == wanted; }
-
 // The current-process pseudo-handle, as GetCurrentProcess gives it.
 os::Handle CurrentProcessValue() { return os::InvalidHandle(); }
 

@@ -10,6 +10,9 @@
 
 namespace sim {
 
+// An object opened with `granted` rights allows what `wanted` asks: every bit of it.
+inline bool Grants(os::Dword granted, os::Dword wanted) { return (granted & wanted) == wanted; }
+
 // Mandatory integrity levels: the last sub-authority of the label SID (S-1-16-x).
 enum class Integrity : os::Dword { Low = 0x1000, Medium = 0x2000, High = 0x3000, System = 0x4000 };
 
