@@ -1,5 +1,6 @@
 // File system: searching a folder, creating folders, copying, probing and changing
-// attributes of files, the full form of a path, and deleting a file or a stream of it.
+// attributes of files, the full form of a path, deleting a file or a stream of it, and
+// flushing a file.
 #include <cwchar>
 
 #include "platform/os.h"
@@ -53,12 +54,7 @@ Dword GetFullPathNameW(const Char* fileName, Dword bufferLength, Char* buffer, C
 
 Bool DeleteFileW(const Char* fileName) { return ::DeleteFileW(win32::W(fileName)); }
 
-}  // namespace os
-
-// The update log: its lines flushed one by one, and old logs deleted.
-namespace os {
-
+// The update log's lines go to disk one by one.
 Bool FlushFileBuffers(Handle file) { return ::FlushFileBuffers(file); }
-
 
 }  // namespace os
