@@ -485,7 +485,8 @@ Dword GetFileAttributesW(const Char* path) {
         call.error = kErrorInvalidName;
     } else if (const sim::FileNode* node = w.files.Find(StreamFile(*parts, name), false); node && !parts->empty()) {
         // A junction or symbolic link answers for itself, not for what it names. A named
-        // stream answers with its file's attributes, if it is there.
+        // stream answers with its file's attributes, if it is there (File Streams: the
+        // call takes a stream's name, and only a stream's sparse state is its own).
         if (name.stream.empty() || node->streams.count(name.stream)) {
             result = node->attributes;
             call.succeeded = true;
