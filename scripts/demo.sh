@@ -90,7 +90,7 @@ service_win=$(winepath -w "$service_dir")
 product_key='HKLM\SOFTWARE\Nalvern Software\Tarn Vosk'
 
 service_state() { wine sc query TarnVosk 2>/dev/null | tr -d '\r' | sed -n 's/^ *STATE *: *\([0-9]\).*/\1/p'; }
-# The trace as a support engineer reads it against README.md's table (codes in decimal).
+# The trace as a support engineer reads it against the table in docs/service-host.md (codes in decimal).
 show_trace() {
     wine reg query "$product_key" 2>/dev/null | tr -d '\r' | grep -E 'serviceProgress|servicePath' |
         while read -r name _ value; do

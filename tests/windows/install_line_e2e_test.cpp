@@ -1,6 +1,7 @@
-// The README's "sc create" line, taken from the README as it stands and run through
-// cmd, stores a service path that keeps its quotes: an unquoted path with spaces
-// lets Windows try "C:\Program.exe" first.
+// The "sc create" line of the front page and of the service host's guide, taken from
+// them as they stand and run through cmd, stores a service path that keeps its quotes
+// (an unquoted path with spaces lets Windows try "C:\Program.exe" first) and a service
+// that starts at boot.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -20,16 +21,16 @@ using std::chrono::seconds;
 
 const std::wstring kQuotedPath = L"\"C:\\Program Files\\Tarn Vosk\\TarnVoskService.exe\"";
 
-// The README as Wine sees the build's source tree: through drive Z:, the host's root.
-std::wstring ReadmePath() {
+// A page of the source tree as Wine sees it: through drive Z:, the host's root.
+std::wstring SourcePath(const std::string& page) {
     std::wstring path = L"Z:";
-    for (const char c : std::string(TV_README_PATH)) path += c == '/' ? L'\\' : static_cast<wchar_t>(c);
+    for (const char c : std::string(TV_SOURCE_DIR) + "/" + page) path += c == '/' ? L'\\' : static_cast<wchar_t>(c);
     return path;
 }
 
-// The README's lines that start, once indented as code, with `prefix`.
-std::vector<std::string> ReadmeLinesStartingWith(const std::string& prefix) {
-    std::ifstream readme(ReadmePath().c_str());
+// The page's lines that start, once indented as code, with `prefix`.
+std::vector<std::string> LinesStartingWith(const std::string& page, const std::string& prefix) {
+    std::ifstream readme(SourcePath(page).c_str());
     std::vector<std::string> found;
     for (std::string line; std::getline(readme, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -40,7 +41,12 @@ std::vector<std::string> ReadmeLinesStartingWith(const std::string& prefix) {
     return found;
 }
 
-std::optional<std::wstring> StoredBinaryPath(const std::wstring& name) {
+struct StoredConfig {
+    std::wstring binaryPath;
+    DWORD startType = 0;
+};
+
+std::optional<StoredConfig> StoredServiceConfig(const std::wstring& name) {
     e2e::OwnedScHandle manager(::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
     if (!manager) return std::nullopt;
     e2e::OwnedScHandle service(::OpenServiceW(manager.get(), name.c_str(), SERVICE_QUERY_CONFIG));
@@ -50,7 +56,7 @@ std::optional<std::wstring> StoredBinaryPath(const std::wstring& name) {
     std::vector<std::uint8_t> buffer(needed);
     auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data());
     if (!::QueryServiceConfigW(service.get(), config, needed, &needed)) return std::nullopt;
-    return std::wstring(config->lpBinaryPathName ? config->lpBinaryPathName : L"");
+    return StoredConfig{config->lpBinaryPathName ? config->lpBinaryPathName : L"", config->dwStartType};
 }
 
 // No service of that name before the test or after it, whatever the test met: a
@@ -70,19 +76,24 @@ private:
     std::wstring name_;
 };
 
-TEST(InstallLine, StoresTheServicePathWithItsQuotes) {
-    const auto lines = ReadmeLinesStartingWith("sc create ");
-    ASSERT_EQ(lines.size(), 1u) << "one sc create line in " << TV_README_PATH;
-    const std::wstring line(lines[0].begin(), lines[0].end());
+// Both pages show the same line, once each, so a reader of either runs what is tested.
+TEST(InstallLine, StoresTheServicePathWithItsQuotesAndStartsAtBoot) {
+    const auto front = LinesStartingWith("README.md", "sc create ");
+    const auto guide = LinesStartingWith("docs/service-host.md", "sc create ");
+    ASSERT_EQ(front.size(), 1u) << "one sc create line in README.md";
+    ASSERT_EQ(guide.size(), 1u) << "one sc create line in docs/service-host.md";
+    ASSERT_EQ(front[0], guide[0]) << "README.md and docs/service-host.md show different lines";
+    const std::wstring line(front[0].begin(), front[0].end());
     NoServiceNamed clean(e2e::kServiceName);
 
     const auto run = e2e::RunProcess(L"cmd.exe /c " + line, {}, seconds(60));
     ASSERT_EQ(run.error, 0u);
     ASSERT_TRUE(run.exitCode) << "cmd did not end";
 
-    const auto stored = StoredBinaryPath(e2e::kServiceName);
-    ASSERT_TRUE(stored) << "no service " << lines[0];
-    EXPECT_EQ(*stored, kQuotedPath);
+    const auto stored = StoredServiceConfig(e2e::kServiceName);
+    ASSERT_TRUE(stored) << "no service " << front[0];
+    EXPECT_EQ(stored->binaryPath, kQuotedPath);
+    EXPECT_EQ(stored->startType, static_cast<DWORD>(SERVICE_AUTO_START));
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 
 namespace e2e {
 
-// True under Wine, where a few things differ from Windows (see the README).
+// True under Wine, where a few things differ from Windows (see docs/wine-differences.md).
 bool RunningUnderWine();
 
 }  // namespace e2e
