@@ -378,7 +378,14 @@ const Row kRows[] = {
          return outcome;
      },
      .windows = Fails(0, os::kErrorInsufficientBuffer),
-     .effect = [](Scene& s) { EXPECT_EQ(s.length, OwnAccount().name.size() + 1) << "the length it needs, NUL included"; }},
+     .effect = [](Scene& s) { EXPECT_EQ(s.length, OwnAccount().name.size() + 1) << "the length it needs, NUL included"; },
+     .wine = {.differs = true,
+              .underWine = Fails(0, os::kErrorInsufficientBuffer),
+              .windowsReference = "LookupAccountSidW (learn.microsoft.com, winbase.h), cchName: \"If the function "
+                                  "fails because the buffer is too small or if cchName is zero, cchName receives the "
+                                  "required buffer size, including the terminating null character.\" Wine gives the "
+                                  "name's length without it"},
+     .effectUnderWine = [](Scene& s) { EXPECT_EQ(s.length, OwnAccount().name.size()) << "Wine: without the NUL"; }},
     {.name = "EnvironmentBlockOfTheUsersToken",
      .arrange = UsersPrimaryToken,
      .call = [](Scene& s) {
