@@ -240,6 +240,18 @@ TEST_F(UpdaterTest, TheShellIsAskedFromTheDialogsApartment) {
     EXPECT_TRUE(w.com.apartments.empty()) << "CoUninitialize once the dialog has ended";
 }
 
+// A token it cannot read is shown in the log's first line as rights unknown, taken as
+// privileged; even a standard user's updater then starts nothing with its own token.
+TEST_F(UpdaterTest, AnUnreadableTokenShowsInTheStartLineAsPrivileged) {
+    world().processes.callerToken->grantsToCaller = 0;
+    EXPECT_EQ(RunUpdater(), 4);
+    const auto lines = LogLines();
+    ASSERT_FALSE(lines.empty());
+    const std::string tail = ", user \"User\", rights unknown (its token could not be read; taken as privileged)";
+    EXPECT_TRUE(lines.front().ends_with(tail)) << lines.front();
+    EXPECT_EQ(world().processes.createCalls, 0);
+}
+
 // Unattended, the restart still goes through the service, whoever the updater runs as.
 TEST_F(UpdaterTest, UnattendedLocalSystemStillStartsTheService) {
     StartUnattended();
