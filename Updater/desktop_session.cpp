@@ -4,31 +4,17 @@
 
 #include "Updater/process_rights.h"
 #include "platform/os.h"
+#include "platform/unique_handle.h"
 
 namespace updater {
 namespace {
 
-// A text the session API handed out, freed with WTSFreeMemory.
-class SessionText {
-public:
-    SessionText() = default;
-    SessionText(const SessionText&) = delete;
-    SessionText& operator=(const SessionText&) = delete;
-    ~SessionText() {
-        if (text_) os::WTSFreeMemory(text_);
-    }
-    os::Char** put() { return &text_; }
-    os::String get() const { return text_ ? os::String(text_) : os::String(); }
-
-private:
-    os::Char* text_ = nullptr;
-};
-
 // The session's user (or domain) name; empty when nobody is signed in or it cannot be had.
 os::String SessionUsersName(os::Dword session, int infoClass) {
-    SessionText text;
+    os::UniqueSessionText text;
     os::Dword bytes = 0;
-    if (!os::WTSQuerySessionInformationW(os::kWtsCurrentServerHandle, session, infoClass, text.put(), &bytes))
+    if (!os::WTSQuerySessionInformationW(os::kWtsCurrentServerHandle, session, infoClass, text.put(), &bytes) ||
+        !text)
         return {};
     return text.get();
 }

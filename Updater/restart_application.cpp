@@ -34,22 +34,6 @@ os::Dword LastError() {
     return error ? error : os::kErrorAccessDenied;  // a failure is never reported as 0
 }
 
-// The user's environment block, destroyed when it goes.
-class EnvironmentBlock {
-public:
-    EnvironmentBlock() = default;
-    EnvironmentBlock(const EnvironmentBlock&) = delete;
-    EnvironmentBlock& operator=(const EnvironmentBlock&) = delete;
-    ~EnvironmentBlock() {
-        if (block_) os::DestroyEnvironmentBlock(block_);
-    }
-    void** put() { return &block_; }
-    void* get() const { return block_; }
-
-private:
-    void* block_ = nullptr;
-};
-
 // As the updater itself runs: a standard user's updater always, a privileged one only
 // where its account is the session's user.
 os::Dword StartWithOwnToken(const os::String& appFolder) {
@@ -72,7 +56,7 @@ os::Dword StartWithSessionUsersToken(const os::String& appFolder) {
     if (!session) return LastError();
     os::UniqueToken token;
     if (!os::WTSQueryUserToken(*session, token.put())) return LastError();
-    EnvironmentBlock environment;
+    os::UniqueEnvironmentBlock environment;
     if (!os::CreateEnvironmentBlock(environment.put(), token.get(), os::kFalse)) return LastError();
     std::vector<os::Char> commandLine = CommandLineFor(appFolder);
     os::String desktop = os::kInteractiveDesktop;
