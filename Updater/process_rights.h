@@ -2,13 +2,23 @@
 // administrator's full token), or as LocalSystem (a deployment tool's service).
 #pragma once
 
+#include <vector>
+
+#include "platform/os_types.h"
+
 namespace updater {
 
-enum class RunningAs { Standard, Elevated, LocalSystem };
+// Unknown: the updater's own token could not be opened or read. It is taken as
+// privileged, never as Standard: the restart then starts the application only in ways
+// that give it the session user's own rights, never with the updater's token.
+enum class RunningAs { Standard, Elevated, LocalSystem, Unknown };
 
-// From the updater's own token. A token that cannot be opened or read counts as
-// Standard: that is the one answer that changes nothing the updater does (the restart
-// then starts the application exactly as a standard user's updater always has).
 RunningAs CurrentRights();
+
+// The user SID of a token opened for query, as the platform lays it out; empty when it
+// cannot be read. The updater's own, from its process token.
+std::vector<os::Byte> UserSidOf(os::Handle token);
+std::vector<os::Byte> OwnUserSid();
+bool IsLocalSystemSid(const std::vector<os::Byte>& sid);
 
 }  // namespace updater

@@ -1,6 +1,9 @@
 #include "Updater/update_log_lines.h"
 
+#include <cstdio>
+
 #include "Updater/mirror_folder.h"
+#include "Updater/restart_application.h"
 #include "Updater/stop_application.h"
 #include "Updater/update_log.h"
 
@@ -14,6 +17,7 @@ const char* RightsText(RunningAs rights) {
     switch (rights) {
         case RunningAs::Elevated: return "elevated";
         case RunningAs::LocalSystem: return "LocalSystem";
+        case RunningAs::Unknown: return "rights unknown (its token could not be read; taken as privileged)";
         case RunningAs::Standard: break;
     }
     return "standard rights";
@@ -78,6 +82,53 @@ std::string Copied(std::uint32_t copied, std::uint32_t tried) {
 std::string Restart(bool throughService, bool started) {
     return std::string("restart: ") + (throughService ? "through the service" : "as a desktop process") +
            (started ? ", the start call succeeded" : ", the start call failed");
+}
+
+namespace {
+
+const char* WayText(DesktopWay way) {
+    switch (way) {
+        case DesktopWay::SessionUsersToken: return "with the session user's token";
+        case DesktopWay::ShellUsersToken: return "with the shell user's token";
+        case DesktopWay::DesktopShell: return "through the desktop's shell";
+        case DesktopWay::OwnToken: break;
+    }
+    return "with the updater's own token";
+}
+
+std::string ErrorText(const DesktopAttempt& attempt) {
+    if (attempt.way != DesktopWay::DesktopShell) return "error " + Number(attempt.error);
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(attempt.error));
+    return std::string("HRESULT ") + hex;
+}
+
+}  // namespace
+
+std::string DesktopRestart(const DesktopStart& start) {
+    // A standard user's updater: the line as it has always been.
+    if (start.rights == RunningAs::Standard && !start.attempts.empty())
+        return Restart(false, start.started);
+    std::string line;
+    std::size_t failedBefore = start.attempts.size();
+    if ((start.started || !start.ownTokenWithheld) && !start.attempts.empty()) {
+        const DesktopAttempt& last = start.attempts.back();
+        line = std::string("restart: as a desktop process ") + WayText(last.way) +
+               (start.started ? ", the start call succeeded" : ", the start call failed (" + ErrorText(last) + ")");
+        --failedBefore;
+    } else {
+        const char* runs = start.rights == RunningAs::LocalSystem ? "as LocalSystem"
+                           : start.rights == RunningAs::Elevated  ? "elevated"
+                                                                  : "with rights it could not read";
+        line = std::string("restart: not started: the updater runs ") + runs +
+               " and is not known to be the desktop session's own user, and no start with that user's rights "
+               "succeeded";
+    }
+    const char* lead = failedBefore < start.attempts.size() ? "; before it: " : "; tried: ";
+    for (std::size_t i = 0; i < failedBefore; ++i)
+        line += std::string(i == 0 ? lead : ", ") + WayText(start.attempts[i].way) + " (" +
+                ErrorText(start.attempts[i]) + ")";
+    return line;
 }
 
 std::string Closed(int command) {

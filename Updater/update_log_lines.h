@@ -10,6 +10,7 @@
 #include "platform/os_types.h"
 
 namespace updater {
+struct DesktopStart;
 struct MirrorFailure;
 struct StopRequest;
 }  // namespace updater
@@ -35,6 +36,9 @@ std::string ServiceStopped(const os::Char* status);
 std::string CopyFailed(const MirrorFailure& failure);
 std::string Copied(std::uint32_t copied, std::uint32_t tried);
 std::string Restart(bool throughService, bool started);
+// The interactive restart: the way that ran last and how its start call went, with the
+// ways that failed before it; or, for a privileged updater, that nothing was started, and why.
+std::string DesktopRestart(const DesktopStart& start);
 std::string Closed(int command);  // IDCANCEL or IDOK
 std::string DialogNotCreated();
 std::string Exit(int code);

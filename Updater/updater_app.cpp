@@ -59,12 +59,29 @@ log_lines::Start StartOfRun(bool unattended) {
     return start;
 }
 
+// COM on the dialog's thread for as long as the dialog runs (the restart through the
+// desktop's shell needs it), undone when it goes. Without it those COM calls fail, and
+// the update itself goes on.
+class ComApartment {
+public:
+    ComApartment() : initialised_(os::CoInitializeEx(nullptr, kComApartment) >= 0) {}
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+    ~ComApartment() {
+        if (initialised_) os::CoUninitialize();
+    }
+
+private:
+    bool initialised_;
+};
+
 }  // namespace
 
 os::Bool CUpdaterApp::InitInstance() {
     // First of all: a second run must find the first before it looks at anything. Held
     // until this function returns, when the dialog has ended.
     const SingleUpdateClaim claim = ClaimSingleUpdate();
+    const ComApartment com;
     if (WindowStationInvisible()) m_unattended = true;
     m_log = UpdateLog::Open();
     log_lines::Start start = StartOfRun(m_unattended);

@@ -85,6 +85,9 @@ inline constexpr os::Dword kRestartCreationFlags = os::kCreateDefaultErrorMode |
 // CreateProcessWithTokenW asks of its token.
 inline constexpr os::Dword kShellProcessAccess = os::kProcessQueryLimitedInformation;
 inline constexpr os::Dword kRestartTokenAccess = os::kTokenQuery | os::kTokenDuplicate | os::kTokenAssignPrimary;
+// COM on the dialog's thread, for the start through the desktop's shell: apartment-
+// threaded, as a thread with windows must be, without the old OLE 1 DDE.
+inline constexpr os::Dword kComApartment = os::kCoInitApartmentThreaded | os::kCoInitDisableOle1Dde;
 
 // The update log's folder below the machine's program data, ending with a backslash.
 inline constexpr const os::Char* kLogFolderBelowProgramData = u"Nalvern Software\\Tarn Vosk\\Logs\\";

@@ -111,8 +111,15 @@ void CUpdaterDlg::OnCopyTimer() {
 
 void CUpdaterDlg::OnRestartTimer() {
     KillTimer(TIMER_RESTART);
-    const bool started = m_unattended ? StartThroughService() : StartAsDesktopProcess(m_appFolder);
-    m_log.Write(log_lines::Restart(m_unattended, started));
+    bool started = false;
+    if (m_unattended) {
+        started = StartThroughService();
+        m_log.Write(log_lines::Restart(true, started));
+    } else {
+        const DesktopStart start = StartAsDesktopProcess(m_appFolder);
+        started = start.started;
+        m_log.Write(log_lines::DesktopRestart(start));
+    }
     // A failed start is shown nowhere, only in the exit code.
     if (m_exitCode != ExitCode::CopyIncomplete) m_exitCode = started ? ExitCode::Updated : ExitCode::RestartFailed;
     EndDialog(0);

@@ -143,4 +143,34 @@ Bool ConvertStringSecurityDescriptorToSecurityDescriptorW(const Char* stringSecu
                                                           void** securityDescriptor, Dword* size);
 void* LocalFree(void* memory);
 
+// The desktop restart with the rights of the desktop session's own user. The session a
+// process runs in; the user token of a session (LocalSystem only: the caller needs
+// SeTcbPrivilege); the name of a session's user and of an account; the user's own
+// environment block; a start with a primary token on a given desktop (no security
+// attributes).
+Bool ProcessIdToSessionId(Dword processId, Dword* sessionId);
+Bool WTSQueryUserToken(Ulong sessionId, Handle* token);
+// buffer: the caller's to free with WTSFreeMemory once the call has succeeded.
+Bool WTSQuerySessionInformationW(Handle server, Dword sessionId, int infoClass, Char** buffer, Dword* bytesReturned);
+void WTSFreeMemory(void* memory);
+// nameLength and domainLength: the buffers' lengths in characters on the way in; the
+// characters written (without the NUL), or the lengths needed, on the way out.
+Bool LookupAccountSidW(const Char* systemName, const void* sid, Char* name, Dword* nameLength, Char* domainName,
+                       Dword* domainLength, int* use);
+Bool CreateEnvironmentBlock(void** environment, Handle token, Bool inherit);
+Bool DestroyEnvironmentBlock(void* environment);
+Bool CreateProcessAsUserW(Handle token, const Char* applicationName, Char* commandLine, Bool inheritHandles,
+                          Dword creationFlags, void* environment, const Char* currentDirectory,
+                          StartupInfo* startupInfo, ProcessInformation* processInformation);
+// COM on the calling thread, and the start of a program by the shell that draws the
+// desktop, as that shell's own user: the desktop's folder view found among the shell's
+// windows (IShellWindows::FindWindowSW, SWC_DESKTOP), its browser's active view, the
+// view's background object (IShellFolderViewDual) and its application object, whose
+// IShellDispatch2::ShellExecute opens `file` from `directory`. S_OK once the shell has
+// taken the request; otherwise the first failing step's HRESULT (S_FALSE: no desktop
+// window among the shell's). Needs COM initialised on the calling thread.
+HResult CoInitializeEx(void* reserved, Dword coInit);
+void CoUninitialize();
+HResult ShellExecuteThroughDesktopShell(const Char* file, const Char* directory);
+
 }  // namespace os

@@ -330,3 +330,32 @@ struct SecurityAttributes {
 };
 
 }  // namespace os
+
+namespace os {
+
+// The desktop restart with the rights of the desktop session's own user: the session a
+// process runs in and the user signed in to it, an account's names, the user's own
+// environment block, a start with a primary token, and a start through the desktop's
+// shell (COM, apartment-threaded on the dialog's thread).
+using Ulong = std::uint32_t;
+inline constexpr Dword kErrorNoToken = 1008;
+// WTS_INFO_CLASS values asked for, and the local server.
+inline constexpr int kWtsUserName = 5;
+inline constexpr int kWtsDomainName = 7;
+inline const Handle kWtsCurrentServerHandle = nullptr;
+// SID_NAME_USE of a user's account.
+inline constexpr int kSidTypeUser = 1;
+// COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE, and what COM answers.
+inline constexpr Dword kCoInitApartmentThreaded = 0x2;
+inline constexpr Dword kCoInitDisableOle1Dde = 0x4;
+inline constexpr HResult kSFalse = 1;
+inline constexpr HResult kRpcEChangedMode = static_cast<HResult>(0x80010106u);
+inline constexpr HResult kCoENotInitialized = static_cast<HResult>(0x800401F0u);
+inline constexpr HResult kRegDbEClassNotReg = static_cast<HResult>(0x80040154u);
+inline constexpr HResult kENoInterface = static_cast<HResult>(0x80004002u);
+inline constexpr HResult kEAccessDenied = static_cast<HResult>(0x80070005u);
+// The interactive window station's default desktop, where a process started with a
+// token for the user's session must go.
+inline constexpr const Char* kInteractiveDesktop = u"winsta0\\default";
+
+}  // namespace os

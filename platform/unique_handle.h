@@ -68,4 +68,10 @@ using UniqueView = UniqueHandle<void*, &UnmapView, &NullValue<void*>>;
 // Memory the system handed out from the local heap (a security descriptor made from text).
 using UniqueLocalMemory = UniqueHandle<void*, &LocalFree, &NullValue<void*>>;
 
+// A user's environment block (CreateEnvironmentBlock), and a text the session API
+// handed out (WTSQuerySessionInformationW).
+using UniqueEnvironmentBlock = UniqueHandle<void*, &DestroyEnvironmentBlock, &NullValue<void*>>;
+inline void FreeSessionText(Char* text) { WTSFreeMemory(text); }
+using UniqueSessionText = UniqueHandle<Char*, &FreeSessionText, &NullValue<Char*>>;
+
 }  // namespace os

@@ -16,6 +16,11 @@ constexpr os::Dword kShutdownInProgress = 1115;
 constexpr os::Dword kNoMoreUserHandles = 1158;
 constexpr os::Dword kNoSystemResources = 1450;
 constexpr os::Dword kIoDevice = 1117;
+constexpr os::Dword kTrustFailure = 1789;  // ERROR_TRUSTED_RELATIONSHIP_FAILURE: no domain controller to ask
+// HRESULTs.
+constexpr os::Dword kEOutOfMemory = 0x8007000Eu;
+constexpr os::Dword kEUnexpected = 0x8000FFFFu;
+constexpr os::Dword kRpcEDisconnected = 0x80010108u;  // the shell's process ended during the call
 
 struct Entry {
     Call call;
@@ -103,6 +108,20 @@ const std::vector<Entry>& Table() {
         // folder made with it is CreateDirectoryW above.
         {Call::ConvertStringSecurityDescriptorToSecurityDescriptorW, "ConvertStringSecurityDescriptorToSecurityDescriptorW",
          {kNotEnoughMemory}},
+        // The desktop restart with the rights of the session's user. ProcessIdToSessionId
+        // (of the program's own process), WTSFreeMemory and DestroyEnvironmentBlock (of what
+        // the program was handed) and CoUninitialize are left out: they cannot fail for a
+        // correct caller. The user signed off meanwhile; their profile not to be read;
+        // the program file gone or refused; the shell refusing or ending during the call.
+        {Call::WTSQueryUserToken, "WTSQueryUserToken", {os::kErrorNoToken, kErrorAccessDenied}},
+        {Call::WTSQuerySessionInformationW, "WTSQuerySessionInformationW", {kNotEnoughMemory}},
+        {Call::LookupAccountSidW, "LookupAccountSidW", {os::kErrorNoneMapped, kTrustFailure}},
+        {Call::CreateEnvironmentBlock, "CreateEnvironmentBlock", {kErrorAccessDenied, kNotEnoughMemory}},
+        {Call::CreateProcessAsUserW, "CreateProcessAsUserW",
+         {kErrorFileNotFound, kErrorAccessDenied, kErrorPrivilegeNotHeld}},
+        {Call::CoInitializeEx, "CoInitializeEx", {kEOutOfMemory, kEUnexpected}},  // HRESULTs
+        {Call::ShellExecuteThroughDesktopShell, "ShellExecuteThroughDesktopShell",
+         {static_cast<os::Dword>(kEFail), kRpcEDisconnected, static_cast<os::Dword>(os::kEAccessDenied)}},  // HRESULTs
     };
     return table;
 }

@@ -69,6 +69,14 @@ enum class Call {
     CreateMutexW,
     // The update log's folder, made with its own security descriptor.
     ConvertStringSecurityDescriptorToSecurityDescriptorW,
+    // The desktop restart with the rights of the session's user.
+    WTSQueryUserToken,
+    WTSQuerySessionInformationW,
+    LookupAccountSidW,
+    CreateEnvironmentBlock,
+    CreateProcessAsUserW,
+    CoInitializeEx,
+    ShellExecuteThroughDesktopShell,
 };
 
 const char* CallName(Call call);

@@ -33,7 +33,39 @@ std::optional<os::String> ResolveFolder(const std::optional<os::String>& given,
     return Joined(*callerFolder, path);
 }
 
+// A process the system has created: it runs as token, with the next child's script.
+void Begin(const std::shared_ptr<Process>& process, const Token& token) {
+    World& w = world();
+    process->token = std::make_shared<Token>(token);
+    process->token->type = os::kTokenPrimary;
+    process->token->grantsToCaller = os::kTokenAllAccess;
+    process->script = w.processes.nextChild;
+    process->processId = 1000 + 4 * static_cast<os::Dword>(w.processes.started.size());
+    w.processes.started.push_back(process);
+    const auto& script = process->script;
+    if (script.exitAfter)
+        w.clock.Schedule(w.clock.Now() + *script.exitAfter,
+                         [process] { world().processes.Exit(process, process->script.exitCode); });
+    if (script.terminatedAfter)
+        w.clock.Schedule(w.clock.Now() + *script.terminatedAfter,
+                         [process] { world().processes.Exit(process, process->script.terminatedWith); });
+}
+
 }  // namespace
+
+std::shared_ptr<Process> Processes::StartedByTheShell(const os::String& commandLine, const os::String& folder,
+                                                      const Token& shellsToken) {
+    auto process = std::make_shared<Process>();
+    process->commandLine = commandLine;
+    process->currentDirectory = folder;
+    process->workingFolder = folder;
+    process->environmentNull = false;  // the shell's own environment
+    process->startedBy = Process::StartedBy::Shell;
+    process->startedAt = world().clock.Now();
+    Begin(process, shellsToken);
+    if (process->script.onStart) process->script.onStart(process);
+    return process;
+}
 
 int Processes::RunningCount() const {
     int n = 0;
@@ -78,7 +110,7 @@ namespace os {
 
 namespace {
 
-// What CreateProcessW and CreateProcessWithTokenW share, under the world's lock: the
+// What CreateProcessW, CreateProcessWithTokenW and CreateProcessAsUserW share, under the world's lock: the
 // record of the call, the checks of what was given, and the start. token: who the new
 // process runs as.
 Bool Launch(sim::Call call, const sim::Token& token, const Char* applicationName, Char* commandLine,
@@ -95,6 +127,11 @@ Bool Launch(sim::Call call, const sim::Token& token, const Char* applicationName
     if (currentDirectory) process->currentDirectory = String(currentDirectory);
     process->workingFolder = sim::ResolveFolder(process->currentDirectory, w.processes.currentDirectory);
     if (startupInfo) process->startupInfo = *startupInfo;
+    if (startupInfo && startupInfo->desktop) process->desktop = String(startupInfo->desktop);
+    if (environment) {
+        const auto& blocks = w.sessions.environmentBlocks;
+        if (const auto it = blocks.find(environment); it != blocks.end()) process->environmentOf = it->second;
+    }
     process->startedAt = w.clock.Now();
     if (const auto error = w.faults.Next(call)) {
         sim::SetLastError(*error);
@@ -116,25 +153,13 @@ Bool Launch(sim::Call call, const sim::Token& token, const Char* applicationName
         sim::SetLastError(kErrorFileNotFound);  // no program named: nothing to find
         return kFalse;
     }
-    process->token = std::make_shared<sim::Token>(token);
-    process->token->type = kTokenPrimary;
-    process->token->grantsToCaller = kTokenAllAccess;
-    process->script = w.processes.nextChild;
-    process->processId = 1000 + 4 * static_cast<Dword>(w.processes.started.size());
-    w.processes.started.push_back(process);
-    const auto& script = process->script;
-    if (script.exitAfter)
-        w.clock.Schedule(w.clock.Now() + *script.exitAfter,
-                         [process] { sim::world().processes.Exit(process, process->script.exitCode); });
-    if (script.terminatedAfter)
-        w.clock.Schedule(w.clock.Now() + *script.terminatedAfter,
-                         [process] { sim::world().processes.Exit(process, process->script.terminatedWith); });
+    sim::Begin(process, token);
     processInformation->process = w.handles.Add(sim::Kind::Process, process);
     processInformation->thread =
         w.handles.Add(sim::Kind::Thread, std::make_shared<sim::ThreadObject>(sim::ThreadObject{process}));
     processInformation->processId = process->processId;
     processInformation->threadId = process->processId + 1;
-    if (script.onStart) script.onStart(process);
+    if (process->script.onStart) process->script.onStart(process);
     return kTrue;
 }
 
@@ -167,6 +192,8 @@ Bool CreateProcessWithTokenW(Handle token, Dword logonFlags, const Char* applica
         sim::Call::CreateProcessWithTokenW, handle ? *handle->token : none, applicationName, commandLine, kFalse,
         creationFlags, environment, currentDirectory, startupInfo, processInformation,
         [&]() -> std::optional<Dword> {
+            // The service is started on demand; a disabled one cannot be (StartServiceW's 1058).
+            if (w.sessions.secondaryLogonDisabled) return kErrorServiceDisabled;
             if (!w.processes.callerToken->mayImpersonate) return kErrorPrivilegeNotHeld;
             if (!handle) return kErrorInvalidHandle;
             if (!sim::Grants(handle->access, kTokenQuery | kTokenDuplicate | kTokenAssignPrimary))
@@ -176,9 +203,38 @@ Bool CreateProcessWithTokenW(Handle token, Dword logonFlags, const Char* applica
         });
     if (ok) {
         auto& started = *w.processes.started.back();
-        started.startedWithToken = true;
+        started.startedBy = sim::Process::StartedBy::CreateProcessWithTokenW;
         started.logonFlags = logonFlags;
     }
+    return ok;
+}
+
+// The caller starts the process itself with a primary token: "Typically, the process that
+// calls the CreateProcessAsUser function must have the SE_INCREASE_QUOTA_NAME privilege
+// and may require the SE_ASSIGNPRIMARYTOKEN_NAME privilege if the token is not
+// assignable"; the handle needs TOKEN_QUERY, TOKEN_DUPLICATE and TOKEN_ASSIGN_PRIMARY.
+Bool CreateProcessAsUserW(Handle token, const Char* applicationName, Char* commandLine, Bool inheritHandles,
+                          Dword creationFlags, void* environment, const Char* currentDirectory,
+                          StartupInfo* startupInfo, ProcessInformation* processInformation) {
+    auto lock = sim::Lock();
+    auto& w = sim::world();
+    ++w.processes.createAsUserCalls;
+    auto handle = w.handles.Get<sim::TokenHandle>(token, sim::Kind::Token);
+    const sim::Token none;
+    const Bool ok = Launch(
+        sim::Call::CreateProcessAsUserW, handle ? *handle->token : none, applicationName, commandLine, inheritHandles,
+        creationFlags, environment, currentDirectory, startupInfo, processInformation,
+        [&]() -> std::optional<Dword> {
+            if (!handle) return kErrorInvalidHandle;
+            if (!w.processes.callerToken->mayAssignPrimary) return kErrorPrivilegeNotHeld;
+            if (!sim::Grants(handle->access, kTokenQuery | kTokenDuplicate | kTokenAssignPrimary))
+                return kErrorAccessDenied;
+            if (handle->token->type != kTokenPrimary) return kErrorBadTokenType;
+            // A block from CreateEnvironmentBlock is UTF-16, and the flags must say so.
+            if (environment && !(creationFlags & kCreateUnicodeEnvironment)) return kErrorInvalidParameter;
+            return std::nullopt;
+        });
+    if (ok) w.processes.started.back()->startedBy = sim::Process::StartedBy::CreateProcessAsUserW;
     return ok;
 }
 

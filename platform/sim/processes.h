@@ -59,8 +59,14 @@ struct Process {
 
     // Who it runs as: a copy of its parent's token, or of the token it was started with.
     std::shared_ptr<Token> token;
-    bool startedWithToken = false;  // by CreateProcessWithTokenW
-    os::Dword logonFlags = 0;       // what CreateProcessWithTokenW was given
+    // How it was started: by the program itself with its own token or another's, or by
+    // the desktop's shell on the program's request (then its parent is the shell).
+    enum class StartedBy { CreateProcessW, CreateProcessWithTokenW, CreateProcessAsUserW, Shell };
+    StartedBy startedBy = StartedBy::CreateProcessW;
+    os::Dword logonFlags = 0;             // what CreateProcessWithTokenW was given
+    std::optional<os::String> desktop;    // the startup record's lpDesktop, when one was given
+    // Whose environment block it was given (CreateEnvironmentBlock's), when one was.
+    std::optional<std::vector<os::Dword>> environmentOf;
     // What the process's DACL grants the calling program.
     os::Dword grantsToCaller = os::kProcessAllAccess;
     // Test-only set-up: objects it keeps a handle to until it exits (NamedObjects::AddMutex).
@@ -95,6 +101,7 @@ public:
     // Inspection.
     int createCalls = 0;           // CreateProcessW calls, failed ones included
     int createWithTokenCalls = 0;  // CreateProcessWithTokenW calls, failed ones included
+    int createAsUserCalls = 0;     // CreateProcessAsUserW calls, failed ones included
     std::vector<std::shared_ptr<Process>> started;
     std::shared_ptr<Process> Last() const { return started.empty() ? nullptr : started.back(); }
     int RunningCount() const;
@@ -107,6 +114,10 @@ public:
     std::map<const void*, os::Dword> openedAccess;
 
     std::vector<std::shared_ptr<Process>> others;  // those AddRunning gave
+
+    // Used by the simulated shell: a program it starts itself, as its own user, from folder.
+    std::shared_ptr<Process> StartedByTheShell(const os::String& commandLine, const os::String& folder,
+                                               const Token& shellsToken);
 };
 
 }  // namespace sim

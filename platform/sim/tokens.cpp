@@ -33,7 +33,12 @@ Token Token::ElevatedAdministrator() {
     return Token{.userSid = kAdministratorSid, .elevated = true, .integrity = Integrity::High, .mayImpersonate = true};
 }
 Token Token::LocalSystem() {
-    return Token{.userSid = {18}, .elevated = true, .integrity = Integrity::System, .mayImpersonate = true};
+    return Token{.userSid = {18},
+                 .elevated = true,
+                 .integrity = Integrity::System,
+                 .mayImpersonate = true,
+                 .mayActAsOs = true,
+                 .mayAssignPrimary = true};
 }
 
 }  // namespace sim

@@ -22,6 +22,10 @@ struct Token {
     bool elevated = false;
     Integrity integrity = Integrity::Medium;
     bool mayImpersonate = false;  // holds SeImpersonatePrivilege (enabled by default where held)
+    bool mayActAsOs = false;      // holds SeTcbPrivilege: may ask for a session's user token
+    // Holds SeAssignPrimaryTokenPrivilege and SeIncreaseQuotaPrivilege: may start a
+    // process with another's primary token itself (CreateProcessAsUserW).
+    bool mayAssignPrimary = false;
     int type = os::kTokenPrimary;
     // What the token's DACL grants the calling program.
     os::Dword grantsToCaller = os::kTokenAllAccess;

@@ -31,6 +31,10 @@ World& Reset() {
     for (const void* block : w.knownFolders.allocated) delete[] static_cast<const os::Char*>(block);
     w.knownFolders = KnownFolders{};
     w.localTime = LocalTime{};
+    for (const void* block : w.sessions.sessionTexts) delete[] static_cast<const os::Char*>(block);
+    for (const auto& [block, user] : w.sessions.environmentBlocks) delete[] static_cast<const os::Char*>(block);
+    w.sessions = Sessions{};
+    w.com = Com{};
     t_lastError = 0;
     return w;
 }
@@ -45,6 +49,7 @@ void EndProcess() {
     w.named.views_.clear();
     if (w.desktop.open) w.desktop.open->timers.clear();
     w.desktop.open = nullptr;
+    w.com.apartments.clear();  // its threads' apartments end with them
 }
 
 }  // namespace sim

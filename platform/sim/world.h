@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/sim/clock.h"
+#include "platform/sim/desktop_shell.h"
 #include "platform/sim/faults.h"
 #include "platform/sim/files.h"
 #include "platform/sim/handle_table.h"
@@ -14,6 +15,7 @@
 #include "platform/sim/registry.h"
 #include "platform/sim/service_dispatcher.h"
 #include "platform/sim/service_manager.h"
+#include "platform/sim/sessions.h"
 #include "platform/sim/shell.h"
 #include "platform/sim/windowing.h"
 
@@ -34,6 +36,9 @@ struct World {
     // The update log's: where it goes and when.
     KnownFolders knownFolders;
     LocalTime localTime;
+    // The desktop restart's: sessions and their users, COM and the desktop's shell.
+    Sessions sessions;
+    Com com;
 };
 
 World& world();

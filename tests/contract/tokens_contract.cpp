@@ -1,6 +1,7 @@
-// Access tokens, the shell's window and starting a process with another's token: one
-// table, run against the simulation and against the real calls. The caller is an
-// elevated administrator on a desktop with a shell.
+// Access tokens, the shell's window and starting a process with another's token, the
+// caller's session and its user, and the start through the desktop's shell: one table,
+// run against the simulation and against the real calls. The caller is an elevated
+// administrator on a desktop of its own with a shell.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -38,8 +39,16 @@ struct Scene {
     os::ProcessInformation started{};
     os::UniqueProcess child;
     os::UniqueThread childThread;
+    os::Dword session = 0;
+    os::Char* text = nullptr;  // from WTSQuerySessionInformationW
+    os::Dword bytes = 0;
+    void* environment = nullptr;
+    int comInitialisations = 0;  // CoInitializeEx calls to undo
 
     ~Scene() {
+        if (text) os::WTSFreeMemory(text);
+        if (environment) os::DestroyEnvironmentBlock(environment);
+        while (comInitialisations-- > 0) os::CoUninitialize();
         if (child && os::WaitForSingleObject(child.get(), 0) == os::kWaitTimeout) {
             os::TerminateProcess(child.get(), 99);
             os::WaitForSingleObject(child.get(), 30000);
@@ -70,6 +79,29 @@ struct Scene {
 
 using Row = SceneRow<Scene>;
 
+// The caller's own account's names, as LookupAccountSidW gives them.
+struct Names {
+    os::String name;
+    os::String domain;
+};
+Names OwnAccount() {
+    os::UniqueToken token;
+    EXPECT_TRUE(os::OpenProcessToken(os::GetCurrentProcess(), os::kTokenQuery, token.put()));
+    union {
+        os::TokenUser user;
+        os::Byte bytes[128];
+    } info{};
+    os::Dword length = 0;
+    EXPECT_TRUE(os::GetTokenInformation(token.get(), os::kTokenUserClass, &info, sizeof info, &length));
+    os::Char name[257] = {};
+    os::Char domain[257] = {};
+    os::Dword nameLength = 257;
+    os::Dword domainLength = 257;
+    int use = 0;
+    EXPECT_TRUE(os::LookupAccountSidW(nullptr, info.user.user.sid, name, &nameLength, domain, &domainLength, &use));
+    return {name, domain};
+}
+
 // Arrangements.
 void OwnToken(Scene& s, os::Dword access) {
     ASSERT_TRUE(os::OpenProcessToken(os::GetCurrentProcess(), access, s.token.put()));
@@ -90,7 +122,46 @@ void UsersPrimaryToken(Scene& s) {
                                      s.created.put()));
 }
 
+void OwnSession(Scene& s) { ASSERT_TRUE(os::ProcessIdToSessionId(os::GetCurrentProcessId(), &s.session)); }
+void OwnTokenUser(Scene& s) {
+    ASSERT_NO_FATAL_FAILURE(OwnToken(s, os::kTokenQuery));
+    ASSERT_TRUE(s.Read(os::kTokenUserClass, sizeof s.info).result);
+}
+void ComApartment(Scene& s) {
+    ASSERT_EQ(os::CoInitializeEx(nullptr, os::kCoInitApartmentThreaded | os::kCoInitDisableOle1Dde), os::kSOk);
+    ++s.comInitialisations;
+}
+
 // Calls.
+Outcome SessionInformation(Scene& s, int infoClass) {
+    const os::Bool ok =
+        os::WTSQuerySessionInformationW(os::kWtsCurrentServerHandle, s.session, infoClass, &s.text, &s.bytes);
+    return Outcome{ok, os::GetLastError()};
+}
+Outcome LookUpOwnSid(Scene& s, os::Dword nameLength, os::Dword* lengthsOut) {
+    os::Char name[257] = {};
+    os::Char domain[257] = {};
+    os::Dword domainLength = 257;
+    int use = 0;
+    const os::Bool ok =
+        os::LookupAccountSidW(nullptr, s.info.user.user.sid, name, &nameLength, domain, &domainLength, &use);
+    const os::Dword error = os::GetLastError();
+    lengthsOut[0] = nameLength;
+    lengthsOut[1] = domainLength;
+    lengthsOut[2] = static_cast<os::Dword>(use);
+    return Outcome{ok, error};
+}
+Outcome ShellStart(Scene& s) {
+    os::String program = s.a.PlaceProgram();
+    program = program.substr(1, program.size() - 2);  // without its quotes
+    const os::String folder = s.a.Folder();
+    return Returns(os::ShellExecuteThroughDesktopShell(program.c_str(), folder.c_str()));
+}
+Outcome CoInitialize(Scene& s, os::Dword coInit) {
+    const os::HResult hr = os::CoInitializeEx(nullptr, coInit);
+    if (hr >= 0) ++s.comInitialisations;
+    return Returns(hr);
+}
 Outcome OpenTokenOf(Scene& s, os::Handle process, os::Dword access) {
     const os::Bool ok = os::OpenProcessToken(process, access, s.created.put());
     return Outcome{ok, os::GetLastError()};
@@ -242,6 +313,146 @@ const Row kRows[] = {
                                   "Wine's CreateProcessWithTokenW is a semi-stub that starts the program with the "
                                   "caller's own token"},
      .effectUnderWine = ChildRunsWithTheLineAndFolderGiven},
+
+    // The caller's session and the user signed in to it: the caller's own account.
+    {.name = "OwnProcessRunsInAUsersSession",
+     .arrange = [](Scene&) {},
+     .call = [](Scene& s) {
+         const os::Bool ok = os::ProcessIdToSessionId(os::GetCurrentProcessId(), &s.session);
+         return Outcome{ok, os::GetLastError()};
+     },
+     .windows = Returns(1),
+     .effect = [](Scene& s) { EXPECT_NE(s.session, 0u) << "session 0 is the services'; a desktop is in another"; }},
+    {.name = "SessionUserTokenWithoutTcbFailsWith1314",
+     .arrange = OwnSession,
+     .call = [](Scene& s) {
+         const os::Bool ok = os::WTSQueryUserToken(s.session, s.created.put());
+         return Outcome{ok, os::GetLastError()};
+     },
+     .windows = Fails(0, os::kErrorPrivilegeNotHeld),
+     .wine = {.differs = true,
+              .underWine = Returns(1),
+              .windowsReference = "WTSQueryUserToken (learn.microsoft.com, wtsapi32.h): \"To call this function "
+                                  "successfully, the calling application must be running within the context of the "
+                                  "LocalSystem account and have the SE_TCB_NAME privilege.\" (the code is not named; "
+                                  "1314, ERROR_PRIVILEGE_NOT_HELD, is what a missing privilege gives). Wine hands an "
+                                  "administrator's program the token"}},
+    {.name = "SessionUserNameIsTheCallersAccount",
+     .arrange = OwnSession,
+     .call = [](Scene& s) { return SessionInformation(s, os::kWtsUserName); },
+     .windows = Returns(1),
+     .effect = [](Scene& s) {
+         ASSERT_NE(s.text, nullptr);
+         const os::String name = s.text;
+         EXPECT_EQ(name, OwnAccount().name);
+         EXPECT_EQ(s.bytes, (name.size() + 1) * sizeof(os::Char)) << "the text's bytes, NUL included";
+     }},
+    {.name = "SessionDomainNameIsTheCallersAccountsDomain",
+     .arrange = OwnSession,
+     .call = [](Scene& s) { return SessionInformation(s, os::kWtsDomainName); },
+     .windows = Returns(1),
+     .effect = [](Scene& s) {
+         ASSERT_NE(s.text, nullptr);
+         EXPECT_EQ(os::String(s.text), OwnAccount().domain);
+     }},
+    {.name = "AccountOfTheCallersSidIsAUsersAccount",
+     .arrange = OwnTokenUser,
+     .call = [](Scene& s) {
+         os::Dword lengths[3] = {};
+         const Outcome outcome = LookUpOwnSid(s, 257, lengths);
+         s.length = lengths[0];
+         s.windowProcessId = lengths[2];  // the SID's kind
+         return outcome;
+     },
+     .windows = Returns(1),
+     .effect = [](Scene& s) {
+         EXPECT_EQ(s.length, OwnAccount().name.size()) << "the characters written, without the NUL";
+         EXPECT_EQ(s.windowProcessId, static_cast<os::Dword>(os::kSidTypeUser));
+     }},
+    {.name = "AccountNameIntoTooSmallABufferFailsWith122",
+     .arrange = OwnTokenUser,
+     .call = [](Scene& s) {
+         os::Dword lengths[3] = {};
+         const Outcome outcome = LookUpOwnSid(s, 1, lengths);
+         s.length = lengths[0];
+         return outcome;
+     },
+     .windows = Fails(0, os::kErrorInsufficientBuffer),
+     .effect = [](Scene& s) { EXPECT_EQ(s.length, OwnAccount().name.size() + 1) << "the length it needs, NUL included"; },
+     .wine = {.differs = true,
+              .underWine = Fails(0, os::kErrorInsufficientBuffer),
+              .windowsReference = "LookupAccountSidW (learn.microsoft.com, winbase.h), cchName: \"If the function "
+                                  "fails because the buffer is too small or if cchName is zero, cchName receives the "
+                                  "required buffer size, including the terminating null character.\" Wine gives the "
+                                  "name's length without it"},
+     .effectUnderWine = [](Scene& s) { EXPECT_EQ(s.length, OwnAccount().name.size()) << "Wine: without the NUL"; }},
+    {.name = "EnvironmentBlockOfTheUsersToken",
+     .arrange = UsersPrimaryToken,
+     .call = [](Scene& s) {
+         const os::Bool ok = os::CreateEnvironmentBlock(&s.environment, s.created.get(), os::kFalse);
+         return Outcome{ok, os::GetLastError()};
+     },
+     .windows = Returns(1),
+     .effect = [](Scene& s) {
+         ASSERT_NE(s.environment, nullptr);
+         EXPECT_TRUE(os::DestroyEnvironmentBlock(s.environment));
+         s.environment = nullptr;
+     }},
+    // CreateProcessAsUserW with another process's token needs a privilege an administrator
+    // does not hold (LocalSystem does).
+    {.name = "StartAsUserWithoutTheAssignPrivilegeFailsWith1314",
+     .arrange = UsersPrimaryToken,
+     .call = [](Scene& s) {
+         s.commandLine = s.a.PlaceProgram();
+         std::vector<os::Char> line(s.commandLine.begin(), s.commandLine.end());
+         line.push_back(0);
+         os::StartupInfo startup{};
+         startup.cb = sizeof startup;
+         const os::String folder = s.a.Folder();
+         const os::Bool ok = os::CreateProcessAsUserW(s.created.get(), nullptr, line.data(), os::kFalse,
+                                                      kFlags & ~os::kCreateUnicodeEnvironment, nullptr,
+                                                      folder.c_str(), &startup, &s.started);
+         const os::Dword error = os::GetLastError();
+         if (ok) {
+             s.child.reset(s.started.process);
+             s.childThread.reset(s.started.thread);
+         }
+         return Outcome{ok, error};
+     },
+     .windows = Fails(0, os::kErrorPrivilegeNotHeld),
+     .effect = [](Scene& s) { EXPECT_FALSE(s.child); },
+     .wine = {.differs = true,
+              .underWine = Returns(1),
+              .windowsReference = "CreateProcessAsUserW (learn.microsoft.com, processthreadsapi.h): \"Typically, the "
+                                  "process that calls the CreateProcessAsUser function must have the "
+                                  "SE_INCREASE_QUOTA_NAME privilege and may require the SE_ASSIGNPRIMARYTOKEN_NAME "
+                                  "privilege if the token is not assignable.\" Wine checks no privilege"},
+     .effectUnderWine = ChildRunsWithTheLineAndFolderGiven},
+
+    // COM on the calling thread, and the start through the desktop's shell.
+    {.name = "ComApartmentAgainGivesSFalse",
+     .arrange = ComApartment,
+     .call = [](Scene& s) { return CoInitialize(s, os::kCoInitApartmentThreaded | os::kCoInitDisableOle1Dde); },
+     .windows = Returns(os::kSFalse)},
+    {.name = "ComInTheOtherModelFailsWithRpcEChangedMode",
+     .arrange = ComApartment,
+     .call = [](Scene& s) { return CoInitialize(s, 0); },  // COINIT_MULTITHREADED
+     .windows = Returns(os::kRpcEChangedMode)},
+    {.name = "ShellStartWithoutComFailsWithCoENotInitialized",
+     .arrange = [](Scene&) {},
+     .call = ShellStart,
+     .windows = Returns(os::kCoENotInitialized)},
+    {.name = "ShellStartThroughTheDesktopsShell",
+     .arrange = ComApartment,
+     .call = ShellStart,
+     .windows = Returns(os::kSOk),
+     .wine = {.differs = true,
+              .underWine = Returns(os::kRegDbEClassNotReg),
+              .windowsReference = "IShellWindows::FindWindowSW (learn.microsoft.com, exdisp.h): S_OK, \"A window "
+                                  "matching the specified search criteria was found.\", with SWC_DESKTOP the "
+                                  "desktop's folder view, whose IShellDispatch2::ShellExecute \"Performs a specified "
+                                  "operation on a specified file.\" Wine's explorer registers no ShellWindows class "
+                                  "(CoCreateInstance gives REGDB_E_CLASSNOTREG)"}},
 };
 
 class ContractTokens : public ::testing::TestWithParam<Row> {};

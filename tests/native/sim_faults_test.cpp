@@ -38,6 +38,9 @@ std::string Snapshot() {
     int reported = 0;
     for (const auto& r : w.dispatcher.reports) reported += r.succeeded;
     out << " reported " << reported << " handler " << (w.dispatcher.handler != nullptr);
+    out << " apartments " << w.com.apartments.size()
+        << " session texts " << w.sessions.sessionTexts.size() << " environments "
+        << w.sessions.environmentBlocks.size();
     out << " dialogs " << w.desktop.dialogs.size() << " boxes " << w.desktop.messageBoxes.size() << " icons "
         << w.desktop.iconsLoaded.size() << " timers " << (w.desktop.open ? w.desktop.open->timers.size() : 0);
     return out.str();
@@ -50,6 +53,7 @@ struct Open {
     os::Handle process = nullptr, thread = nullptr, event = nullptr, mailslot = nullptr, mapping = nullptr;
     os::Handle find = nullptr;
     os::Handle file = nullptr;  // a disk file open for writing, for the cases that prepare it
+    os::Handle token = nullptr;  // the caller's own token, for the cases that prepare it
     os::StatusHandle status = nullptr;
     os::Hwnd dialog = nullptr;  // while a case runs inside the dialog
 };
@@ -235,6 +239,60 @@ const FaultCase kCases[] = {
     {Call::FlushFileBuffers, false, [](Open& o) { return os::FlushFileBuffers(o.file) == os::kFalse; },
      [](Open& o) { o.file = os::CreateFileW(u"C:\\Dest\\log.txt", os::kGenericWrite, 0, os::kCreateNew, 0); }},
     {Call::CreateMutexW, false, [](Open&) { return os::CreateMutexW(os::kTrue, u"Global\\testmutex") == nullptr; }},
+    {Call::WTSQueryUserToken, false,
+     [](Open&) {
+         os::Handle token = nullptr;
+         return os::WTSQueryUserToken(1, &token) == os::kFalse;
+     },
+     [](Open&) { sim::world().processes.callerToken = std::make_shared<sim::Token>(sim::Token::LocalSystem()); }},
+    {Call::WTSQuerySessionInformationW, false,
+     [](Open&) {
+         os::Char* text = nullptr;
+         os::Dword bytes = 0;
+         return os::WTSQuerySessionInformationW(os::kWtsCurrentServerHandle, 1, os::kWtsUserName, &text, &bytes) ==
+                    os::kFalse &&
+                text == nullptr;
+     }},
+    {Call::LookupAccountSidW, false,
+     [](Open&) {
+         const auto sid = sim::Token::StandardUser().SidBytes();
+         os::Char name[64] = {};
+         os::Char domain[64] = {};
+         os::Dword nameLength = 64;
+         os::Dword domainLength = 64;
+         int use = 0;
+         return os::LookupAccountSidW(nullptr, sid.data(), name, &nameLength, domain, &domainLength, &use) ==
+                    os::kFalse &&
+                name[0] == 0;
+     }},
+    {Call::CreateEnvironmentBlock, false,
+     [](Open& o) {
+         void* block = nullptr;
+         return os::CreateEnvironmentBlock(&block, o.token, os::kFalse) == os::kFalse && block == nullptr;
+     },
+     [](Open& o) { os::OpenProcessToken(os::GetCurrentProcess(), os::kTokenQuery, &o.token); }},
+    {Call::CreateProcessAsUserW, false,
+     [](Open& o) {
+         os::Char commandLine[] = u"\"C:\\App\\child.exe\"";
+         os::StartupInfo startup{};
+         startup.cb = sizeof startup;
+         os::ProcessInformation info{};
+         return os::CreateProcessAsUserW(o.token, nullptr, commandLine, os::kFalse, 0, nullptr, nullptr, &startup,
+                                         &info) == os::kFalse;
+     },
+     [](Open& o) {
+         sim::world().processes.callerToken = std::make_shared<sim::Token>(sim::Token::LocalSystem());
+         os::OpenProcessToken(os::GetCurrentProcess(),
+                              os::kTokenQuery | os::kTokenDuplicate | os::kTokenAssignPrimary, &o.token);
+     }},
+    {Call::CoInitializeEx, false, [](Open&) { return Returned(os::CoInitializeEx(nullptr, os::kCoInitApartmentThreaded)); }},
+    {Call::ShellExecuteThroughDesktopShell, false,
+     [](Open&) { return Returned(os::ShellExecuteThroughDesktopShell(u"C:\\App\\child.exe", u"C:\\App")); },
+     [](Open&) {
+         os::CoInitializeEx(nullptr, os::kCoInitApartmentThreaded);
+         auto& w = sim::world();
+         w.desktop.shellProcessId = w.processes.AddRunning(u"C:\\Windows\\explorer.exe", sim::Token::StandardUser())->processId;
+     }},
 };
 
 class InjectedFailure : public SimTest, public ::testing::WithParamInterface<FaultCase> {
@@ -278,6 +336,7 @@ protected:
         os::TerminateProcess(open_.process, 1);
         for (os::Handle h : {open_.process, open_.thread, open_.event, open_.mailslot, open_.mapping}) os::CloseHandle(h);
         if (open_.file && open_.file != os::InvalidHandle()) os::CloseHandle(open_.file);
+        if (open_.token) os::CloseHandle(open_.token);
         os::FindClose(open_.find);
         SimTest::TearDown();
     }
@@ -290,10 +349,11 @@ struct Observed {
     std::string before, after;
 };
 
-// The registry calls and SHGetKnownFolderPath return their error.
+// The registry calls, SHGetKnownFolderPath and the COM calls return their error.
 bool IsRegistryCall(Call call) {
     return call == Call::RegCreateKeyExW || call == Call::RegOpenKeyExW || call == Call::RegQueryValueExW ||
-           call == Call::RegSetValueExW || call == Call::SHGetKnownFolderPath;
+           call == Call::RegSetValueExW || call == Call::SHGetKnownFolderPath || call == Call::CoInitializeEx ||
+           call == Call::ShellExecuteThroughDesktopShell;
 }
 
 // Each of the call's errors in turn, in one world: an injected failure leaves it as it was.

@@ -66,7 +66,17 @@ void Arrange(sim::World& w, const Scenario& s) {
     if (s.unattended) w.desktop.stationFlags = 0;
     if (s.elevated) {
         w.processes.callerToken = std::make_shared<sim::Token>(sim::Token::ElevatedAdministrator());
-        auto shell = w.processes.AddRunning(u"C:\\Windows\\explorer.exe", sim::Token::FilteredAdministrator());
+        w.sessions.list = {{0, nullptr}, {1, std::make_shared<sim::Token>(sim::Token::FilteredAdministrator())}};
+        if (!s.withoutShell) {
+            auto shell = w.processes.AddRunning(u"C:\\Windows\\explorer.exe", sim::Token::FilteredAdministrator());
+            w.desktop.shellProcessId = shell->processId;
+            w.desktop.shellThreadId = shell->processId + 1;
+        }
+    }
+    if (s.localSystem) {
+        w.processes.callerToken = std::make_shared<sim::Token>(sim::Token::LocalSystem());
+        w.processes.userName = u"SYSTEM";
+        auto shell = w.processes.AddRunning(u"C:\\Windows\\explorer.exe", sim::Token::StandardUser());
         w.desktop.shellProcessId = shell->processId;
         w.desktop.shellThreadId = shell->processId + 1;
     }

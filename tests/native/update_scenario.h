@@ -20,6 +20,8 @@ struct Scenario {
     bool unattended = false;   // started where no desktop is visible
     bool lockedFile = false;   // one installed file stays in use: the copy is partial
     bool elevated = false;     // run elevated by an administrator whose shell runs on the desktop
+    bool withoutShell = false;  // elevated, with no shell on the desktop (as under Wine)
+    bool localSystem = false;   // run as LocalSystem on a signed-in standard user's desktop, with that user's shell
     std::size_t largeFileBytes = 64 * 1024;
 };
 inline void PrintTo(const Scenario& s, std::ostream* out) { *out << s.name; }

@@ -147,18 +147,26 @@ void CheckExitCode(const Facts& facts, bool incomplete, bool restartTried, bool 
     CheckExitCode(facts, 3, broken);
 }
 
-// An elevated or LocalSystem updater hands its rights on to the application only when
-// the shell's token could not be had: no shell, or a step of taking it failed.
+// Whatever failed, the application runs as the user signed in to the desktop's session,
+// never as SYSTEM; and a privileged updater hands its own elevated token on only where
+// both unelevated ways, the shell user's token and the start through the desktop's
+// shell, failed.
 void CheckRestartedAsTheUser(const sim::World& w, std::vector<std::string>& broken) {
+    const auto sessionUser = w.sessions.CallersUser();
+    for (const auto& process : w.processes.started) {
+        if (!sessionUser || process->token->userSid != sessionUser->userSid)
+            broken.push_back("the application started as another account than the session's user");
+        if (process->token->IsLocalSystem()) broken.push_back("the application started as SYSTEM");
+    }
     const auto& f = w.faults;
-    const bool tokenStepFailed = f.InjectedInto(Call::OpenProcessToken) || f.InjectedInto(Call::OpenProcess) ||
-                                 f.InjectedInto(Call::DuplicateTokenEx) ||
-                                 f.InjectedInto(Call::CreateProcessWithTokenW) ||
-                                 f.InjectedInto(Call::GetWindowThreadProcessId);
-    if (!w.desktop.shellProcessId || tokenStepFailed) return;
+    const bool unelevatedWayFailed =
+        f.InjectedInto(Call::OpenProcessToken) || f.InjectedInto(Call::OpenProcess) ||
+        f.InjectedInto(Call::DuplicateTokenEx) || f.InjectedInto(Call::CreateProcessWithTokenW) ||
+        f.InjectedInto(Call::GetWindowThreadProcessId) || f.InjectedInto(Call::ShellExecuteThroughDesktopShell) ||
+        f.InjectedInto(Call::CoInitializeEx);
+    if (!w.desktop.shellProcessId || unelevatedWayFailed) return;
     for (const auto& process : w.processes.started)
-        if (process->token->elevated || process->token->IsLocalSystem())
-            broken.push_back("the application started with the updater's own elevated rights");
+        if (process->token->elevated) broken.push_back("the application started with the updater's own elevated rights");
 }
 
 // The status line, the messages and the dialog's end as the rules give them.
@@ -224,8 +232,15 @@ void CheckDialogAndMessages(const sim::World& w, const Facts& facts, std::vector
     if (restartDue && !ended && !w.faults.InjectedInto(Call::SetTimer))
         broken.push_back("the dialog left open with the restart due");
     if (!restartDue && ended) broken.push_back("the dialog ended with no restart due");
+    // A start call that failed; or what tells who the updater and the session's user are
+    // could not be read, so that the updater's own token was not to be used (its own
+    // token unreadable is taken as privileged, a session user it cannot name as another's).
+    const bool whoUnknown = w.faults.InjectedInto(Call::OpenProcessToken) ||
+                            w.faults.InjectedInto(Call::WTSQuerySessionInformationW) ||
+                            w.faults.InjectedInto(Call::LookupAccountSidW);
     if (restartDue && ended && !facts.unattended && !desktopRestart && !w.faults.InjectedInto(Call::CreateProcessW) &&
-        !w.faults.InjectedInto(Call::CreateProcessWithTokenW))
+        !w.faults.InjectedInto(Call::CreateProcessWithTokenW) && !w.faults.InjectedInto(Call::CreateProcessAsUserW) &&
+        !w.faults.InjectedInto(Call::ShellExecuteThroughDesktopShell) && !whoUnknown)
         broken.push_back("ended without the desktop restart");
     CheckRestartedAsTheUser(w, broken);
 }

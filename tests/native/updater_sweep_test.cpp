@@ -19,6 +19,8 @@ const Scenario kScenarios[] = {
     {.name = "partial_copy", .lockedFile = true},
     {.name = "unattended", .serviceRuns = true, .unattended = true},
     {.name = "elevated_with_a_shell", .serviceRuns = true, .elevated = true},
+    {.name = "elevated_without_a_shell", .elevated = true, .withoutShell = true},
+    {.name = "local_system_on_a_users_desktop", .serviceRuns = true, .localSystem = true},
 };
 
 // The updater's process, then its invariants against the drive as it found it.

@@ -1,5 +1,6 @@
 // The tokens table's arrangements in the simulated Windows: a fresh world per row, the
-// caller an elevated administrator, that administrator's shell on the desktop.
+// caller an elevated administrator, signed in to its session, that administrator's shell
+// on the desktop.
 #include "platform/sim/world.h"
 #include "tests/contract/tokens_arrange.h"
 
@@ -14,6 +15,7 @@ public:
         sim::World& w = sim::Reset();
         w.files.AddFolder(kFolder);
         w.processes.callerToken = std::make_shared<sim::Token>(sim::Token::ElevatedAdministrator());
+        w.sessions.list = {{0, nullptr}, {1, std::make_shared<sim::Token>(sim::Token::FilteredAdministrator())}};
         auto shell = w.processes.AddRunning(u"C:\\Windows\\explorer.exe", sim::Token::FilteredAdministrator());
         w.desktop.shellProcessId = shell->processId;
         w.desktop.shellThreadId = shell->processId + 1;

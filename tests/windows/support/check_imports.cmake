@@ -2,7 +2,7 @@
 # Fails unless PROGRAM is PE32+ for x86-64 and imports only Windows system DLLs.
 set(_system_dlls
   kernel32 advapi32 user32 gdi32 msvcrt comctl32 comdlg32 shell32 shlwapi ole32 oleaut32
-  uxtheme version ws2_32 ntdll rpcrt4 secur32 userenv winmm imm32 bcrypt crypt32 psapi)
+  uxtheme version ws2_32 ntdll rpcrt4 secur32 userenv winmm imm32 bcrypt crypt32 psapi wtsapi32)
 
 execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM} OUTPUT_VARIABLE _headers RESULT_VARIABLE _rc ERROR_VARIABLE _err)
 if(NOT _rc EQUAL 0)
