@@ -59,6 +59,28 @@ log_lines::Start StartOfRun(bool unattended) {
     return start;
 }
 
+// The dialog thread's COM apartment, for the taskbar button: entered once, left when the
+// run is over. A thread that cannot enter it still updates, without the button's progress.
+class ComApartment {
+public:
+    ComApartment() : m_entered(os::CoInitializeEx(nullptr, os::kCoinitApartmentThreaded) >= 0) {}
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+    ~ComApartment() {
+        if (m_entered) os::CoUninitialize();
+    }
+
+private:
+    const bool m_entered;
+};
+
+// The dialog's progress bar is one of the common controls: its class is registered for
+// the process before the dialog is made of its template.
+void RegisterProgressBarClass() {
+    const os::InitCommonControlsExInfo controls{sizeof(os::InitCommonControlsExInfo), os::kIccProgressClass};
+    os::InitCommonControlsEx(&controls);  // a failure shows as the dialog not being created
+}
+
 }  // namespace
 
 os::Bool CUpdaterApp::InitInstance() {
@@ -81,6 +103,8 @@ os::Bool CUpdaterApp::InitInstance() {
         return os::kFalse;
     }
 
+    const ComApartment com;  // outlives the dialog, and with it the taskbar's list of buttons
+    RegisterProgressBarClass();
     CUpdaterDlg dialog(m_unattended, m_log, start);
     m_pMainWnd = &dialog;
     // Otherwise its result does not matter: the dialog has recorded how the update ended.

@@ -143,4 +143,24 @@ Bool ConvertStringSecurityDescriptorToSecurityDescriptorW(const Char* stringSecu
                                                           void** securityDescriptor, Dword* size);
 void* LocalFree(void* memory);
 
+// The copy's progress. The common controls' classes are registered for the process by
+// InitCommonControlsEx before a dialog uses them; UpdateWindow paints what is invalid at
+// once, without the thread going back to its message loop.
+Bool InitCommonControlsEx(const InitCommonControlsExInfo* info);
+Bool UpdateWindow(Hwnd window);
+// A message numbered for its name, the same in every process of the session (0 on failure),
+// and the window's filter that lets it through from a process of lower integrity.
+Uint RegisterWindowMessageW(const Char* name);
+Bool ChangeWindowMessageFilterEx(Hwnd window, Uint message, Dword action, void* changeFilterStruct);
+// COM on the calling thread, and the one object made through it: the taskbar's list of
+// buttons (CLSID_TaskbarList as IID_ITaskbarList3; *object is then a TaskbarList3), its
+// methods named as the platform's C headers name them.
+HResult CoInitializeEx(void* reserved, Dword coInit);
+void CoUninitialize();
+HResult CoCreateInstance(const Guid& clsid, void* outer, Dword context, const Guid& iid, void** object);
+HResult ITaskbarList3_HrInit(TaskbarList3 list);
+HResult ITaskbarList3_SetProgressValue(TaskbarList3 list, Hwnd window, std::uint64_t completed, std::uint64_t total);
+HResult ITaskbarList3_SetProgressState(TaskbarList3 list, Hwnd window, int flags);
+Uint ITaskbarList3_Release(TaskbarList3 list);
+
 }  // namespace os
