@@ -1,12 +1,13 @@
 // The copy's progress: the common controls, painting at once, registered messages and
 // their filter, COM on the dialog's thread and the taskbar's list of buttons.
+#include "platform/win32/native.h"  // windows.h first: the headers below build on it
+
 #include <commctrl.h>
 #include <shobjidl.h>
 
 #include <cstring>
 
 #include "platform/os.h"
-#include "platform/win32/native.h"
 
 namespace os {
 
