@@ -89,24 +89,34 @@ void LookAtTheQueue() {
 
 // When the queue was last looked at, over the whole mirror: between files a look is due
 // only once kQueueLookIntervalMs have gone by, as most copies take a millisecond or less.
+// Each look also tells progress how many files have been tried, so the dialog's bar is
+// set and painted no more often than the queue is looked at.
 class QueueWatch {
 public:
+    QueueWatch() = default;
+    explicit QueueWatch(const ShowMirrorProgress& progress) : progress_(progress ? &progress : nullptr) {}
+
     void LookIfDue() {
         if (!looked_ || os::GetTickCount64() - lastLook_ >= kQueueLookIntervalMs) LookNow();
     }
     void LookNow() {
         LookAtTheQueue();
+        if (progress_) (*progress_)(filesTried);
         lastLook_ = os::GetTickCount64();
         looked_ = true;
     }
 
+    std::uint32_t filesTried = 0;  // over the whole mirror, for progress
+
 private:
+    const ShowMirrorProgress* progress_ = nullptr;
     std::uint64_t lastLook_ = 0;
     bool looked_ = false;
 };
 
 // What the whole mirror carries from file to file.
 struct Walk {
+    explicit Walk(const ShowMirrorProgress& progress) : watch(progress) {}
     QueueWatch watch;
     // Explorer marks every file it unpacks from a downloaded archive, and CopyFileW copies
     // the mark: the installed copies then lose it again. Asked once, of the package's
@@ -137,6 +147,7 @@ bool Copy(Walk& walk, const os::String& sourcePath, const os::String& destPath, 
 
 void CopyWithRetries(Tally& tally, Walk& walk, const os::String& sourcePath, const os::String& destPath) {
     tally.Tried();
+    ++walk.watch.filesTried;
     walk.watch.LookIfDue();  // the copies of a whole package take minutes
     os::Dword error = 0;
     int attempt = 0;
@@ -192,11 +203,36 @@ MirrorResult MirrorTree(const os::String& source, const os::String& dest, bool u
     return std::move(tally).Result();
 }
 
+// The files below source that the mirror would try.
+std::uint32_t CountTree(const os::String& source, QueueWatch& watch) {
+    os::FindData data{};
+    os::UniqueFind find(os::FindFirstFileW((source + u"*.*").c_str(), &data));
+    if (!find) return 0;
+    std::uint32_t files = 0;
+    do {
+        watch.LookIfDue();
+        const os::String name = NameOf(data);
+        if (data.fileAttributes & os::kFileAttributeDirectory) {
+            if (name.empty() || name.front() == u'.') continue;
+            files += CountTree(source + name + u"\\", watch);
+            continue;
+        }
+        if (!IsSkipped(source + name, name)) ++files;
+    } while (os::FindNextFileW(find.get(), &data));
+    return files;
+}
+
 }  // namespace
 
+std::uint32_t CountPackageFiles(const os::String& source) {
+    QueueWatch watch;
+    return CountTree(source, watch);
+}
+
 MirrorResult MirrorFolder(const os::String& source, const os::String& dest, bool unattended,
-                          const ReportMirrorFailure& report, const ReportMirrorFailure& record) {
-    Walk walk;
+                          const ReportMirrorFailure& report, const ReportMirrorFailure& record,
+                          const ShowMirrorProgress& progress) {
+    Walk walk(progress);
     walk.removeDownloadMarks = CarriesDownloadMark(source + ids::kMainExecutable);
     return MirrorTree(source, dest, unattended, report, record, walk);
 }

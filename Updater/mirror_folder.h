@@ -35,6 +35,13 @@ struct MirrorResult {
 // mirror goes on.
 using ReportMirrorFailure = std::function<void(const MirrorFailure&)>;
 
+// Told how many files the mirror has tried so far (copied or not, the one it is at
+// included), at each of its looks at the queue: once a quarter second has gone by
+// between files, and before each pause on a locked file. Folders that could not be
+// listed are not among them.
+using ShowMirrorProgress = std::function<void(std::uint32_t filesTried)>;
+
+
 }  // namespace updater
 
 // source: "" for the working folder, else a sub-folder ending with a backslash;
@@ -46,7 +53,14 @@ using ReportMirrorFailure = std::function<void(const MirrorFailure&)>;
 // package's TarnVosk.exe carries the download mark, every installed copy has it removed.
 // A folder that cannot be listed in full counts as one entry tried and not copied. Each
 // failure goes first to record, always, then to report, unless the run is unattended,
-// where nobody could be told.
+// where nobody could be told. progress, where given, is told how far the copy has come.
 updater::MirrorResult MirrorFolder(const os::String& source, const os::String& dest, bool unattended,
                                    const updater::ReportMirrorFailure& report,
-                                   const updater::ReportMirrorFailure& record = {});
+                                   const updater::ReportMirrorFailure& record = {},
+                                   const updater::ShowMirrorProgress& progress = {});
+
+// The files MirrorFolder(source, ...) would try, by the same rules: the updater, the
+// runtime libraries and dot-folders left out. A folder that cannot be listed counts
+// nothing, one whose listing breaks off counts what it listed. Looks at the queue as the
+// mirror does, so a long listing does not leave the dialog hung either.
+std::uint32_t CountPackageFiles(const os::String& source);

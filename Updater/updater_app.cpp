@@ -59,9 +59,9 @@ log_lines::Start StartOfRun(bool unattended) {
     return start;
 }
 
-// COM on the dialog's thread for as long as the dialog runs (the restart through the
-// desktop's shell needs it), undone when it goes. Without it those COM calls fail, and
-// the update itself goes on.
+// COM on the dialog's thread for as long as the dialog runs (the taskbar button's progress
+// and the restart through the desktop's shell need it), undone when it goes. Without it
+// those COM calls fail, and the update itself goes on.
 class ComApartment {
 public:
     ComApartment() : initialised_(os::CoInitializeEx(nullptr, kComApartment) >= 0) {}
@@ -74,6 +74,13 @@ public:
 private:
     bool initialised_;
 };
+
+// The dialog's progress bar is one of the common controls: its class is registered for
+// the process before the dialog is made of its template.
+void RegisterProgressBarClass() {
+    const os::InitCommonControlsExInfo controls{sizeof(os::InitCommonControlsExInfo), os::kIccProgressClass};
+    os::InitCommonControlsEx(&controls);  // a failure shows as the dialog not being created
+}
 
 }  // namespace
 
@@ -98,6 +105,7 @@ os::Bool CUpdaterApp::InitInstance() {
         return os::kFalse;
     }
 
+    RegisterProgressBarClass();
     CUpdaterDlg dialog(m_unattended, m_log, start);
     m_pMainWnd = &dialog;
     // Otherwise its result does not matter: the dialog has recorded how the update ended.

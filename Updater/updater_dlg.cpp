@@ -14,6 +14,15 @@
 
 using namespace updater;
 
+namespace {
+
+// The shell's message to a window whose taskbar button it has made: its number is had
+// from its name when the dialog starts.
+constexpr const os::Char* kTaskbarButtonCreated = u"TaskbarButtonCreated";
+os::Uint g_taskbarButtonCreated = 0;
+
+}  // namespace
+
 CUpdaterDlg::CUpdaterDlg(bool unattended, UpdateLog& log, log_lines::Start start, CWnd* parent)
     : CDialog(IDD_UPDATER_DIALOG, parent),
       m_hIcon(os::LoadIconW(AfxGetInstanceHandle(), os::MakeIntResource(IDR_MAINFRAME))),
@@ -24,16 +33,22 @@ CUpdaterDlg::CUpdaterDlg(bool unattended, UpdateLog& log, log_lines::Start start
 void CUpdaterDlg::DoDataExchange(CDataExchange* pDX) {
     CDialog::DoDataExchange(pDX);
     DDX_Control(pDX, IDC_STATUS, m_status);
+    DDX_Control(pDX, IDC_PROGRESS, m_progress);
 }
 
 BEGIN_MESSAGE_MAP(CUpdaterDlg, CDialog)
 ON_WM_TIMER()
+ON_REGISTERED_MESSAGE(g_taskbarButtonCreated, OnTaskbarButtonCreated)
 END_MESSAGE_MAP()
 
 os::Bool CUpdaterDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     SetIcon(m_hIcon, true);
     SetIcon(m_hIcon, false);
+    g_taskbarButtonCreated = os::RegisterWindowMessageW(kTaskbarButtonCreated);
+    // An elevated updater would not hear the shell, which runs with the user's rights.
+    if (g_taskbarButtonCreated)
+        os::ChangeWindowMessageFilterEx(m_hWnd, g_taskbarButtonCreated, os::kMsgfltAllow, nullptr);
 
     PreflightResult preflight = CheckPackageAndInstallation();
     m_sourceFolder = std::move(preflight.sourceFolder);
@@ -87,11 +102,21 @@ void CUpdaterDlg::OnServiceStopTimer() {
     m_log.Write(log_lines::ServiceStopped(kStatusServiceStopped));
 }
 
+os::LResult CUpdaterDlg::OnTaskbarButtonCreated(os::WParam, os::LParam) {
+    if (m_taskbar.Connect(m_hWnd)) m_copyProgress.ShowOnNewButton();
+    return 0;
+}
+
 void CUpdaterDlg::OnCopyTimer() {
     KillTimer(TIMER_COPY);
+    // Where nobody sees the dialog, the package is not listed for a bar nobody sees.
+    if (!m_unattended) m_copyProgress.Start(CountPackageFiles(m_sourceFolder));
+    const ShowMirrorProgress progress = [this](std::uint32_t filesTried) { m_copyProgress.Show(filesTried); };
     MirrorFolder(
         m_sourceFolder, m_appFolder, m_unattended, [this](const MirrorFailure& failure) { ReportFailure(failure); },
-        [this](const MirrorFailure& failure) { m_log.Write(log_lines::CopyFailed(failure)); });
+        [this](const MirrorFailure& failure) { m_log.Write(log_lines::CopyFailed(failure)); },
+        m_unattended ? ShowMirrorProgress{} : progress);
+    if (!m_unattended) m_copyProgress.Finish(g_filesTotal == g_filesCopied);
     m_log.Write(log_lines::Copied(g_filesCopied, g_filesTotal));
     // One mirror per process: the process-wide counts are this update's.
     if (g_filesTotal == g_filesCopied) {

@@ -4,9 +4,11 @@
 // update log.
 #pragma once
 
+#include "Updater/copy_progress.h"
 #include "Updater/exit_code.h"
 #include "Updater/framework/afx_dialog.h"
 #include "Updater/resource.h"
+#include "Updater/taskbar_button.h"
 #include "Updater/update_log.h"
 #include "Updater/update_log_lines.h"
 
@@ -24,6 +26,7 @@ public:
     os::String m_sourceFolder;  // prefix of package paths: empty, the working folder
     os::String m_appFolder;     // installation folder, ending with a backslash
     CStatic m_status;           // IDC_STATUS
+    CProgressCtrl m_progress;   // IDC_PROGRESS: how far the copy has come
     os::Icon m_hIcon;           // IDR_MAINFRAME
 
     // How the update ended, or has come so far when the dialog is closed.
@@ -33,6 +36,8 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override;
     os::Bool OnInitDialog() override;
     void OnTimer(os::UintPtr id);
+    // The shell has made the dialog's taskbar button (again, after a restart of the shell).
+    os::LResult OnTaskbarButtonCreated(os::WParam wParam, os::LParam lParam);
     // Logged, then as the framework does: the dialog ends.
     void OnOK() override;
     void OnCancel() override;
@@ -49,6 +54,8 @@ private:
     void ReportFailure(const updater::MirrorFailure& failure) const;
 
     const bool m_unattended;
+    updater::TaskbarButton m_taskbar;
+    updater::CopyProgress m_copyProgress{m_progress, m_taskbar};
     updater::UpdateLog& m_log;
     updater::log_lines::Start m_start;
     // Until the copy has run, or after a complete one until the restart, closing the

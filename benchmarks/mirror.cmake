@@ -8,5 +8,6 @@ add_executable(mirror_bench
   ${CMAKE_CURRENT_LIST_DIR}/mirror/own_memory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mirror/package.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mirror/shipped_mirror.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mirror/shipped_update.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mirror/xcopy_run.cpp)
-target_link_libraries(mirror_bench PRIVATE updater_logic test_common)
+target_link_libraries(mirror_bench PRIVATE updater_logic test_common comctl32)

@@ -162,15 +162,33 @@ Bool DestroyEnvironmentBlock(void* environment);
 Bool CreateProcessAsUserW(Handle token, const Char* applicationName, Char* commandLine, Bool inheritHandles,
                           Dword creationFlags, void* environment, const Char* currentDirectory,
                           StartupInfo* startupInfo, ProcessInformation* processInformation);
-// COM on the calling thread, and the start of a program by the shell that draws the
-// desktop, as that shell's own user: the desktop's folder view found among the shell's
-// windows (IShellWindows::FindWindowSW, SWC_DESKTOP), its browser's active view, the
+// The start of a program by the shell that draws the desktop, as that shell's own user:
+// the desktop's folder view found among the shell's windows (IShellWindows::FindWindowSW,
+// SWC_DESKTOP), its browser's active view, the
 // view's background object (IShellFolderViewDual) and its application object, whose
 // IShellDispatch2::ShellExecute opens `file` from `directory`. S_OK once the shell has
 // taken the request; otherwise the first failing step's HRESULT (S_FALSE: no desktop
 // window among the shell's). Needs COM initialised on the calling thread.
+HResult ShellExecuteThroughDesktopShell(const Char* file, const Char* directory);
+
+// The copy's progress. The common controls' classes are registered for the process by
+// InitCommonControlsEx before a dialog uses them; UpdateWindow paints what is invalid at
+// once, without the thread going back to its message loop.
+Bool InitCommonControlsEx(const InitCommonControlsExInfo* info);
+Bool UpdateWindow(Hwnd window);
+// A message numbered for its name, the same in every process of the session (0 on failure),
+// and the window's filter that lets it through from a process of lower integrity.
+Uint RegisterWindowMessageW(const Char* name);
+Bool ChangeWindowMessageFilterEx(Hwnd window, Uint message, Dword action, void* changeFilterStruct);
+// COM on the calling thread (also needed by the start through the desktop's shell), and
+// the one object made through it: the taskbar's list of buttons (CLSID_TaskbarList as IID_ITaskbarList3; *object is then a TaskbarList3), its
+// methods named as the platform's C headers name them.
 HResult CoInitializeEx(void* reserved, Dword coInit);
 void CoUninitialize();
-HResult ShellExecuteThroughDesktopShell(const Char* file, const Char* directory);
+HResult CoCreateInstance(const Guid& clsid, void* outer, Dword context, const Guid& iid, void** object);
+HResult ITaskbarList3_HrInit(TaskbarList3 list);
+HResult ITaskbarList3_SetProgressValue(TaskbarList3 list, Hwnd window, std::uint64_t completed, std::uint64_t total);
+HResult ITaskbarList3_SetProgressState(TaskbarList3 list, Hwnd window, int flags);
+Uint ITaskbarList3_Release(TaskbarList3 list);
 
 }  // namespace os

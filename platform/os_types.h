@@ -329,6 +329,45 @@ struct SecurityAttributes {
     Bool inheritHandle;
 };
 
+// The copy's progress: the common controls' progress bar in the dialog, painted at
+// once, and the same progress on the dialog's taskbar button.
+inline constexpr Dword kIccProgressClass = 0x00000020;  // ICC_PROGRESS_CLASS
+// Same layout as the platform's INITCOMMONCONTROLSEX.
+struct InitCommonControlsExInfo {
+    Dword size;
+    Dword icc;
+};
+inline constexpr const Char* kProgressClass = u"msctls_progress32";  // PROGRESS_CLASSW
+inline constexpr Uint kWmUser = 0x0400;
+inline constexpr Uint kPbmSetRange = kWmUser + 1;
+inline constexpr Uint kPbmSetPos = kWmUser + 2;
+inline constexpr Uint kPbmDeltaPos = kWmUser + 3;
+inline constexpr Uint kPbmSetRange32 = kWmUser + 6;
+inline constexpr Uint kPbmGetRange = kWmUser + 7;
+inline constexpr Uint kPbmGetPos = kWmUser + 8;
+// Same layout as the platform's PBRANGE, which PBM_GETRANGE fills.
+struct PbRange {
+    int low;
+    int high;
+};
+// Registered window messages are numbered from here up to 0xFFFF.
+inline constexpr Uint kFirstRegisteredMessage = 0xC000;
+inline constexpr Dword kMsgfltAllow = 1;  // ChangeWindowMessageFilterEx: let it through UIPI
+// COM: the taskbar's list of buttons in the dialog thread's apartment (the apartment's
+// own values are with the desktop shell's below).
+inline constexpr Dword kClsctxInprocServer = 0x1;
+// CLSID_TaskbarList {56FDF344-FD6D-11D0-958A-006097C9A090} and IID_ITaskbarList3
+// {EA1AFB91-9E28-4B86-90E9-9E9F8A5EEFAF}.
+inline constexpr Guid kClsidTaskbarList = {0x56FDF344, 0xFD6D, 0x11D0, {0x95, 0x8A, 0x00, 0x60, 0x97, 0xC9, 0xA0, 0x90}};
+inline constexpr Guid kIidITaskbarList3 = {0xEA1AFB91, 0x9E28, 0x4B86, {0x90, 0xE9, 0x9E, 0x9F, 0x8A, 0x5E, 0xEF, 0xAF}};
+using TaskbarList3 = struct TaskbarList3Tag*;  // an ITaskbarList3 interface pointer
+// TBPFLAG: the taskbar button's progress state.
+inline constexpr int kTbpfNoProgress = 0x0;
+inline constexpr int kTbpfIndeterminate = 0x1;
+inline constexpr int kTbpfNormal = 0x2;
+inline constexpr int kTbpfError = 0x4;
+inline constexpr int kTbpfPaused = 0x8;
+
 }  // namespace os
 
 namespace os {

@@ -65,6 +65,9 @@ using OwnedMutex = UniqueHandle<Handle, &ReleaseAndClose, &NullValue<Handle>>;
 inline Bool UnmapView(void* view) { return UnmapViewOfFile(view); }
 using UniqueView = UniqueHandle<void*, &UnmapView, &NullValue<void*>>;
 
+// The taskbar's list of buttons, a COM object: its one reference released.
+using UniqueTaskbarList = UniqueHandle<TaskbarList3, &ITaskbarList3_Release, &NullValue<TaskbarList3>>;
+
 // Memory the system handed out from the local heap (a security descriptor made from text).
 using UniqueLocalMemory = UniqueHandle<void*, &LocalFree, &NullValue<void*>>;
 

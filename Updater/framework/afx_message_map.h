@@ -9,8 +9,11 @@ class CDialog;
 namespace fw {
 
 struct MessageMapEntry {
-    os::Uint message;  // 0 ends the table
+    os::Uint message;  // the table ends with an entry without a handler
     void (*handle)(CDialog& self, os::WParam wParam, os::LParam lParam);
+    // A registered message's number is known only at run time: the entry then names the
+    // variable that holds it (0 until it has been registered, which matches nothing).
+    const os::Uint* registered = nullptr;
 };
 
 struct MessageMap {
@@ -40,6 +43,13 @@ protected:                                             \
     {::os::kWmTimer, [](CDialog& self, ::os::WParam wParam, ::os::LParam) {        \
          static_cast<ThisClass&>(self).OnTimer(static_cast<::os::UintPtr>(wParam)); \
      }},
+
+// A message from RegisterWindowMessageW, whose number `variable` holds -> member(wParam, lParam)
+#define ON_REGISTERED_MESSAGE(variable, member)                                      \
+    {0, [](CDialog& self, ::os::WParam wParam, ::os::LParam lParam) {               \
+         static_cast<ThisClass&>(self).member(wParam, lParam);                       \
+     },                                                                              \
+     &(variable)},
 
 #define END_MESSAGE_MAP()                                                          \
     {0, nullptr}                                                                   \

@@ -16,3 +16,15 @@ os::Icon CWnd::SetIcon(os::Icon icon, bool big) {
 os::LResult CWnd::SendMessage(os::Uint message, os::WParam wParam, os::LParam lParam) {
     return os::SendMessageW(m_hWnd, message, wParam, lParam);
 }
+
+os::Bool CWnd::UpdateWindow() { return os::UpdateWindow(m_hWnd); }
+
+void CProgressCtrl::SetRange32(int lower, int upper) {
+    SendMessage(os::kPbmSetRange32, static_cast<os::WParam>(lower), static_cast<os::LParam>(upper));
+}
+
+int CProgressCtrl::SetPos(int position) {
+    return static_cast<int>(SendMessage(os::kPbmSetPos, static_cast<os::WParam>(position), 0));
+}
+
+int CProgressCtrl::GetPos() { return static_cast<int>(SendMessage(os::kPbmGetPos, 0, 0)); }

@@ -4,6 +4,9 @@
 //
 //   mirror_bench generate FOLDER VARIANT     writes the package (variant 1) or an older copy (2)
 //   mirror_bench mirror PACKAGE DEST         the updater's MirrorFolder, PACKAGE as working folder
+//   mirror_bench update PACKAGE DEST         the dialog's copy step: the package listed, then the
+//                                            mirror with its progress on a progress bar
+//   mirror_bench list PACKAGE -              the listing alone (the files it counted, twice)
 //   mirror_bench bare PACKAGE DEST           the bare FindFirstFileW/CopyFileW loop, likewise
 //   mirror_bench xcopy PACKAGE DEST          xcopy /E /I /Y PACKAGE DEST
 //   mirror_bench xcopy-start FILE DEST       xcopy /Y /I FILE DEST: what starting xcopy costs
@@ -28,6 +31,7 @@
 #include "own_memory.h"
 #include "package.h"
 #include "shipped_mirror.h"
+#include "shipped_update.h"
 #include "xcopy_run.h"
 
 namespace {
@@ -75,7 +79,7 @@ int ReportWithMemory(const bench::CopyResult& result, const bench::OwnMemory& be
 }
 
 int Usage() {
-    std::fwprintf(stderr, L"usage: mirror_bench generate FOLDER VARIANT | mirror|bare|xcopy PACKAGE DEST | "
+    std::fwprintf(stderr, L"usage: mirror_bench generate FOLDER VARIANT | mirror|update|bare|xcopy PACKAGE DEST | list PACKAGE - | "
                           L"xcopy-start FILE DEST | mirror-walk FOLDER DEST | bare-walk PACKAGE DEST | "
                           L"profile PACKAGE DEST | generate-many FOLDER FILES | mirror-memory PACKAGE DEST | "
                           L"memory-check - -\n");
@@ -110,6 +114,8 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (command == L"memory-check") return bench::CheckOwnMemoryFigures();
     if (command == L"mirror") return EnterPackage(argv[2]) ? Report(bench::ShippedMirror(argv[3])) : 1;
+    if (command == L"update") return EnterPackage(argv[2]) ? Report(bench::ShippedUpdate(argv[3])) : 1;
+    if (command == L"list") return EnterPackage(argv[2]) ? Report(bench::ShippedListing()) : 1;
     if (command == L"bare") return EnterPackage(argv[2]) ? Report(bench::BareCopy(argv[3])) : 1;
     if (command == L"mirror-walk")
         return EnterPackage(argv[2]) ? Report(bench::ShippedMirrorFrom(L"vcruntime140\\", argv[3])) : 1;

@@ -89,12 +89,31 @@ namespace os {
 // ERROR_INVALID_PARAMETER, so that a new use shows up here first. The look itself tells
 // the system the thread still attends to its queue.
 Bool PeekMessageW(Msg* msg, Hwnd window, Uint filterMin, Uint filterMax, Uint removeFlags) {
-    auto lock = sim::Lock();
     auto& w = sim::world();
     if (removeFlags != kPmNoRemove || !msg) {
+        auto lock = sim::Lock();
         sim::SetLastError(kErrorInvalidParameter);
         return kFalse;
     }
+    // A message another thread sent (the shell's announcement of the taskbar button) is
+    // handed to the window's procedure inside the look, whatever the filters.
+    std::shared_ptr<sim::Dialog> receiver;
+    Uint sent = 0;
+    {
+        auto lock = sim::Lock();
+        sent = w.desktop.TakeDueAnnouncement(w.clock.Now(),
+                                             static_cast<int>(w.processes.callerToken->integrity));
+        if (sent) {
+            receiver = w.desktop.open;
+            receiver->delivered.push_back(sim::DialogMessage{w.clock.Now(), sent, 0, 0});
+        }
+    }
+    if (sent) {
+        const IntPtr result = receiver->proc(receiver->hwnd, sent, 0, 0);
+        auto lock = sim::Lock();
+        receiver->delivered.back().result = result;  // the loop delivers nothing meanwhile: same thread
+    }
+    auto lock = sim::Lock();
     const sim::Millis now = w.clock.Now();
     w.desktop.LookedAtQueue(now);
     const sim::Dialog* dialog = w.desktop.open.get();

@@ -14,6 +14,51 @@ constexpr os::Uint kWmClose = 0x0010;
 constexpr os::Dword kErrorInvalidWindowHandle = 1400;
 constexpr os::Dword kErrorControlIdNotFound = 1421;
 constexpr os::Dword kErrorResourceTypeNotFound = 1813;
+constexpr os::Dword kErrorCannotFindWndClass = 1407;
+constexpr const os::Char* kTaskbarButtonCreated = u"TaskbarButtonCreated";
+
+// The integrity the program's process runs at; the shell runs at medium.
+int ProcessIntegrity() { return static_cast<int>(world().processes.callerToken->integrity); }
+
+os::Dword LowWord(std::int64_t value) { return static_cast<os::Dword>(value) & 0xFFFF; }
+
+// A progress bar's answer to a message, following the PBM_ messages' documentation.
+os::LResult ProgressBarMessage(ProgressBar& bar, os::Uint message, os::WParam wParam, os::LParam lParam) {
+    const auto previousRange = static_cast<os::LResult>(LowWord(bar.low) | (LowWord(bar.high) << 16));
+    switch (message) {
+        case os::kPbmSetRange:  // 16-bit limits in lParam's words
+            bar.low = static_cast<int>(lParam & 0xFFFF);
+            bar.high = static_cast<int>((lParam >> 16) & 0xFFFF);
+            bar.invalid = true;
+            return previousRange;
+        case os::kPbmSetRange32:
+            bar.low = static_cast<int>(wParam);
+            bar.high = static_cast<int>(lParam);
+            bar.invalid = true;
+            return previousRange;  // the low words of the limits before
+        case os::kPbmGetRange:
+            if (lParam) *reinterpret_cast<os::PbRange*>(lParam) = os::PbRange{bar.low, bar.high};
+            return wParam ? bar.low : bar.high;
+        case os::kPbmSetPos:
+        case os::kPbmDeltaPos: {
+            const int previous = bar.position;
+            const std::int64_t wanted = message == os::kPbmSetPos
+                                            ? static_cast<int>(wParam)
+                                            : std::int64_t{previous} + static_cast<int>(wParam);
+            // Outside the range, the position is set to the closest boundary.
+            bar.position = static_cast<int>(std::clamp<std::int64_t>(wanted, bar.low, bar.high));
+            bar.invalid = true;
+            return previous;
+        }
+        case os::kPbmGetPos: return bar.position;
+        default: return 0;
+    }
+}
+
+void Paint(ProgressBar& bar, Millis now) {
+    bar.invalid = false;
+    bar.paints.push_back(ProgressBar::Paint{now, bar.position, bar.low, bar.high});
+}
 
 os::Instance ModuleInstance() { return reinterpret_cast<os::Instance>(static_cast<os::UintPtr>(0x140000000u)); }
 os::WinSta ProcessStation() { return reinterpret_cast<os::WinSta>(static_cast<os::UintPtr>(0x3c)); }
@@ -49,6 +94,51 @@ std::vector<std::pair<Millis, os::String>> Dialog::TimedTextsOf(int controlId) c
     for (const auto& change : textChanges)
         if (change.controlId == controlId) out.emplace_back(change.at, change.text);
     return out;
+}
+
+std::vector<int> ProgressBar::PaintedPositions() const {
+    std::vector<int> out;
+    for (const auto& paint : paints) out.push_back(paint.position);
+    return out;
+}
+
+std::vector<TaskbarCall> Taskbar::CallsOf(TaskbarCall::Op op) const {
+    std::vector<TaskbarCall> out;
+    for (const auto& call : calls)
+        if (call.op == op) out.push_back(call);
+    return out;
+}
+
+bool Desktop::ClassRegistered(const os::String& className) const {
+    if (!EqualNoCase(className, os::kProgressClass)) return true;  // the system's own classes always are
+    for (const os::Dword icc : commonControlsRegistered)
+        if (icc & os::kIccProgressClass) return true;
+    return false;
+}
+
+os::Uint Desktop::MessageNumber(const os::String& name) {
+    for (const auto& [known, number] : registeredMessages)
+        if (EqualNoCase(known, name)) return number;
+    const auto number = static_cast<os::Uint>(os::kFirstRegisteredMessage + registeredMessages.size());
+    registeredMessages.emplace_back(name, number);
+    return number;
+}
+
+void Desktop::PaintInvalid(Millis now) {
+    if (!open || open->ended) return;
+    for (auto& [id, bar] : open->progressBars)
+        if (bar.invalid) Paint(bar, now);
+}
+
+os::Uint Desktop::TakeDueAnnouncement(Millis now, int processIntegrity) {
+    if (!open || open->ended || !open->announceAt || *open->announceAt > now) return 0;
+    open->announceAt.reset();  // the shell tells a window once
+    const os::Uint message = MessageNumber(kTaskbarButtonCreated);
+    const bool allowed = std::find(open->allowedThroughFilter.begin(), open->allowedThroughFilter.end(), message) !=
+                         open->allowedThroughFilter.end();
+    if (processIntegrity > static_cast<int>(Integrity::Medium) && !allowed) return 0;  // UIPI drops it
+    taskbar.announcedAt.push_back(now);
+    return message;
 }
 
 std::vector<os::String> Desktop::MessageTexts() const {
@@ -152,8 +242,13 @@ LResult SendMessageW(Hwnd window, Uint message, WParam wParam, LParam lParam) {
         sim::SetLastError(sim::kErrorInvalidWindowHandle);
         return 0;
     }
+    const int id = w.desktop.ControlIdOf(window);
+    if (auto bar = dialog->progressBars.find(id); bar != dialog->progressBars.end()) {
+        bar->second.messages.push_back(sim::SentMessage{w.clock.Now(), message, wParam, lParam});
+        return sim::ProgressBarMessage(bar->second, message, wParam, lParam);
+    }
     dialog->sent.push_back(sim::SentMessage{w.clock.Now(), message, wParam, lParam});
-    if (message != kWmSetIcon) return 0;
+    if (message != kWmSetIcon || id != 0) return 0;
     // The icon of that size set before, null the first time.
     return std::exchange(dialog->icons[wParam], lParam);
 }
@@ -176,6 +271,12 @@ IntPtr DialogBoxParamW(Instance instance, const Char* templateName, Hwnd parent,
             sim::SetLastError(kErrorInvalidParameter);
             return -1;
         }
+        // A control of a class nobody registered cannot be made, and with it the dialog.
+        for (const auto& control : source->controls)
+            if (!w.desktop.ClassRegistered(control.className)) {
+                sim::SetLastError(sim::kErrorCannotFindWndClass);
+                return -1;
+            }
         const std::size_t number = w.desktop.dialogs.size();
         dialog->templateId = source->id;
         dialog->parent = parent;
@@ -187,8 +288,13 @@ IntPtr DialogBoxParamW(Instance instance, const Char* templateName, Hwnd parent,
             const Hwnd window = sim::WindowValue(number, ++slot);
             dialog->controls[control.id] = window;
             dialog->texts[control.id] = control.text;
+            if (sim::EqualNoCase(control.className, kProgressClass)) dialog->progressBars[control.id] = sim::ProgressBar{};
             if (control.tabStop && !dialog->focus) dialog->focus = window;
         }
+        dialog->proc = proc;
+        // The shell makes a taskbar button for a window of a visible station once it is shown.
+        const bool visible = !w.desktop.stationFlags || (*w.desktop.stationFlags & kWsfVisible);
+        if (visible && w.desktop.taskbar.announceAfter) dialog->announceAt = dialog->openedAt + *w.desktop.taskbar.announceAfter;
         w.desktop.dialogs.push_back(dialog);
         w.desktop.open = dialog;
         w.desktop.LookedAtQueue(w.clock.Now());  // a new window is not hung
@@ -217,10 +323,14 @@ IntPtr DialogBoxParamW(Instance instance, const Char* templateName, Hwnd parent,
         sim::UserAction action{};
         UintPtr timerId = 0;
         bool isAction = false;
+        Uint announcement = 0;
         {
             auto lock = sim::Lock();
             if (dialog->ended) break;
             const sim::Millis now = w.clock.Now();
+            // A message sent from another thread (the shell's) is taken before anything queued.
+            if (dialog->announceAt && *dialog->announceAt <= now)
+                announcement = w.desktop.TakeDueAnnouncement(now, sim::ProcessIntegrity());
             const sim::Millis actionAt = nextAction < actions.size() ? std::max(actions[nextAction].at, now) : sim::kNever;
             sim::Millis timerAt = sim::kNever;
             for (const auto& [id, timer] : dialog->timers)
@@ -228,25 +338,42 @@ IntPtr DialogBoxParamW(Instance instance, const Char* templateName, Hwnd parent,
                     timerAt = std::max(timer.due, now);
                     timerId = id;
                 }
-            if (actionAt == sim::kNever && timerAt == sim::kNever) {
+            bool wakeOnly = false;  // for the shell's announcement, not a tick
+            if (announcement) {
+                w.desktop.LookedAtQueue(now);
+            } else if (dialog->announceAt && std::max(*dialog->announceAt, now) < timerAt) {
+                timerAt = std::max(*dialog->announceAt, now);
+                wakeOnly = true;
+            }
+            if (!announcement && actionAt == sim::kNever && timerAt == sim::kNever) {
                 // Nothing will ever happen again: the dialog would stay open for good.
                 dialog->outcome = sim::Dialog::Outcome::LeftOpen;
                 break;
             }
-            // Input is taken before timer ticks, as the platform's queue does.
-            isAction = actionAt <= timerAt;
-            const sim::Millis at = isAction ? actionAt : timerAt;
-            // The modal loop waits for input, then takes the message.
-            if (at > now) {
-                w.desktop.waitingForInput = true;
-                w.clock.WaitUntil(lock, at, [] { return false; });
+            if (!announcement) {
+                // Input is taken before timer ticks, as the platform's queue does.
+                isAction = actionAt <= timerAt;
+                const sim::Millis at = isAction ? actionAt : timerAt;
+                // With nothing but a timer to take, or nothing at all, the loop paints what is
+                // invalid (WM_PAINT comes before WM_TIMER), then waits for input.
+                if (!isAction || at > now) w.desktop.PaintInvalid(now);
+                if (at > now) {
+                    w.desktop.waitingForInput = true;
+                    w.clock.WaitUntil(lock, at, [] { return false; });
+                }
+                w.desktop.LookedAtQueue(w.clock.Now());
+                if (isAction) {
+                    action = actions[nextAction++].action;
+                } else if (wakeOnly) {
+                    continue;
+                } else {
+                    dialog->timers[timerId].due = w.clock.Now() + dialog->timers[timerId].period;
+                }
             }
-            w.desktop.LookedAtQueue(w.clock.Now());
-            if (isAction) {
-                action = actions[nextAction++].action;
-            } else {
-                dialog->timers[timerId].due = w.clock.Now() + dialog->timers[timerId].period;
-            }
+        }
+        if (announcement) {
+            deliver(announcement, 0, 0);
+            continue;
         }
         if (!isAction) {
             deliver(kWmTimer, timerId, 0);
@@ -385,6 +512,7 @@ int MessageBoxW(Hwnd owner, const Char* text, const Char* caption, Uint type) {
     if (w.desktop.open)
         for (const auto& [id, timer] : w.desktop.open->timers) box.timersPending.push_back(id);
     w.desktop.messageBoxes.push_back(std::move(box));
+    w.desktop.PaintInvalid(w.clock.Now());  // the box's loop dispatches its owner's paints too
     // The box's own modal loop waits for input until the user presses OK, and takes that click.
     if (w.desktop.messageBoxDelay) {
         const sim::Millis until = w.clock.Now() + w.desktop.messageBoxDelay;

@@ -11,6 +11,7 @@
 
 #include "platform/os_types.h"
 #include "platform/sim/clock.h"
+#include "platform/sim/taskbar.h"
 
 namespace sim {
 
@@ -27,6 +28,7 @@ struct ControlTemplate {
     int id;
     os::String text;
     bool tabStop = false;  // WS_TABSTOP: the first such control is offered the focus
+    os::String className;  // "msctls_progress32" needs the common controls registered
 };
 struct DialogTemplate {
     unsigned id;
@@ -61,6 +63,27 @@ struct SentMessage {
     os::LParam lParam;
 };
 
+// A progress bar control (msctls_progress32) as its messages set it, and what the user
+// saw of it: the position it was last painted at. Setting the position or the range
+// invalidates it; it is painted when its thread dispatches its WM_PAINT (the modal loop
+// waiting for input, a message box's loop) or at once by UpdateWindow.
+struct ProgressBar {
+    int low = 0;  // the documented default range: 0 to 100
+    int high = 100;
+    int position = 0;
+    bool invalid = true;  // a new window is painted once
+    struct Paint {
+        Millis at;
+        int position;
+        int low;
+        int high;
+    };
+    std::vector<Paint> paints;
+    std::vector<SentMessage> messages;  // every message sent to it
+    // The painted positions, in order.
+    std::vector<int> PaintedPositions() const;
+};
+
 struct TimerCall {
     Millis at;
     bool set;  // SetTimer, else KillTimer
@@ -81,6 +104,10 @@ struct Dialog {
     os::Hwnd hwnd = nullptr;
     std::map<int, os::Hwnd> controls;  // the template's controls by id
     std::map<int, os::String> texts;   // their current texts
+    std::map<int, ProgressBar> progressBars;  // the template's progress bars by id
+    std::vector<os::Uint> allowedThroughFilter;  // ChangeWindowMessageFilterEx's MSGFLT_ALLOW
+    os::DlgProc proc = nullptr;
+    std::optional<Millis> announceAt;  // the taskbar button's announcement, until it is given
     struct Timer {
         os::Uint period;
         Millis due;
@@ -100,7 +127,7 @@ struct Dialog {
 
     std::vector<DialogMessage> delivered;
     std::vector<TextChange> textChanges;
-    std::vector<SentMessage> sent;
+    std::vector<SentMessage> sent;  // to the dialog window itself; a progress bar keeps its own
     std::map<os::WParam, os::LParam> icons;  // WM_SETICON's, by ICON_BIG and ICON_SMALL
     std::vector<TimerCall> timerCalls;
 
@@ -154,8 +181,13 @@ public:
     // process, nor started by it, nor did it get the last input): SetForegroundWindow gives 0.
     bool foregroundLocked = false;
 
+    // The shell's taskbar (COM on the program's threads is the world's).
+    Taskbar taskbar;
+
     // Inspection.
     std::vector<std::shared_ptr<Dialog>> dialogs;
+    std::vector<os::Dword> commonControlsRegistered;  // each InitCommonControlsEx's ICC_ flags
+    std::vector<std::pair<os::String, os::Uint>> registeredMessages;  // RegisterWindowMessageW's names
     std::shared_ptr<Dialog> Last() const { return dialogs.empty() ? nullptr : dialogs.back(); }
     std::vector<MessageBoxRecord> messageBoxes;
     std::vector<os::String> MessageTexts() const;
@@ -187,6 +219,15 @@ public:
     std::shared_ptr<Dialog> open;  // the dialog whose modal loop runs
     Dialog* DialogOf(os::Hwnd window) const;  // the open dialog, for it or one of its controls
     int ControlIdOf(os::Hwnd window) const;   // 0 for the dialog itself, -1 when not ours
+    bool ClassRegistered(const os::String& className) const;
+    // The number RegisterWindowMessageW gives name (registered now if it was not yet).
+    os::Uint MessageNumber(const os::String& name);
+    // Paints the open dialog's invalid progress bars, as its thread's loop does.
+    void PaintInvalid(Millis now);
+    // The open dialog's taskbar announcement when it is due now and can reach the dialog
+    // (UIPI lets a message of the shell, at medium integrity, through to a window of a
+    // process above it only where the window's filter allows it): the message, else 0.
+    os::Uint TakeDueAnnouncement(Millis now, int processIntegrity);
 };
 
 }  // namespace sim

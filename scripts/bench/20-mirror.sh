@@ -2,7 +2,9 @@
 # Folder-mirror throughput: the updater's MirrorFolder over the real calls,
 # side by side with Wine's xcopy, a bare FindFirstFileW/CopyFileW loop and the
 # host's cp -r, on one generated package, into an empty installation folder
-# and over an older copy; then, to show where the time goes, the walks alone
+# and over an older copy; then the dialog's copy step as a whole (the package listed,
+# then the mirror with its progress bar set and painted) against the mirror and the
+# bare loop, and the listing alone; then, to show where the time goes, the walks alone
 # and the bare loop with a stopwatch per call. Runs inside the rig
 # (scripts/bench.sh) after the windows preset is built. Prints a Markdown table and notes on stdout,
 # progress on stderr; fails only when a tool fails or a copy does not match.
@@ -149,6 +151,29 @@ for ((round = 0; round < rounds; round++)); do
     run_xcopy_start
 done
 
+# The dialog's copy step against today's mirror and the bare loop, side by side: each
+# round runs the three in one of three rotated orders, into an empty folder and over the
+# older copy; then the listing alone, over the package as it stands.
+update_tools=(update mirror bare)
+update_orders=("0 1 2" "1 2 0" "2 0 1")
+update_times="$scratch/update-times"
+: >"$update_times"
+times_kept=$times
+times=$update_times
+for ((round = 0; round < rounds; round++)); do
+    say "copy step with its progress, round $((round + 1)) of $rounds"
+    order=()
+    for i in ${update_orders[round % 3]}; do order+=("${update_tools[i]}"); done
+    for scenario in empty over; do
+        for tool in "${order[@]}"; do run_tool "$scenario" "$tool"; done
+    done
+    out=$(windows_tool list "$(win "$package")" -)
+    read -r seconds listed _ <<<"$out"
+    [ "$listed" -eq "$files" ] || fail "the listing counted $listed of $files files"
+    echo "list list $round $seconds" >>"$update_times"
+done
+times=$times_kept
+
 say "where the time goes: the walks alone, and the bare loop with a stopwatch per call"
 profile="$scratch/profile"
 : >"$profile"
@@ -234,3 +259,44 @@ awk -v files="$files" -v bytes="$bytes" -v folders="$folders" -v rounds="$rounds
         print "- Checks: each run starts from a fresh installation folder and ends with diff -r against the package; the mirror and the loop must also have copied every file they tried."
         printf "- Page cache warm, never dropped; writes not synced between runs (write-back of one run can land in a later one). Wine’s robocopy is only a stub, so it is no peer. %s, %d CPUs, shared machine.\n", wine, cpus
     }' "$times" "$profile"
+
+awk -v files="$files" -v rounds="$rounds" '
+    function median(list,    n, v, i, j, x) {
+        n = split(list, v, " ")
+        for (i = 2; i <= n; i++) { x = v[i]; for (j = i - 1; j >= 1 && v[j] > x; j--) v[j + 1] = v[j]; v[j + 1] = x }
+        low = v[1]; high = v[n]
+        return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+    }
+    { runs[$1, $2] = runs[$1, $2] " " $4; at[$1, $2, $3] = $4 }
+    END {
+        name["update"] = "Copy step of an interactive update (listing + `MirrorFolder` + progress bar)"
+        name["mirror"] = "Shipped mirror alone (`MirrorFolder`, as unattended)"
+        name["bare"] = "Bare FindFirstFileW/CopyFileW loop"
+        scene["empty"] = "Into an empty folder"
+        scene["over"] = "Over an older copy"
+        split("update mirror bare", order, " ")
+        split("empty over", scenes, " ")
+        print ""
+        print "### Copy step with its progress bar under Wine"
+        print ""
+        print "| Scenario | Tool | Median (ms) | Min–max (ms) | Time ÷ mirror | Time ÷ bare loop | Per-round ÷ mirror | Per-round ÷ bare loop |"
+        print "|---|---|---:|---:|---:|---:|---:|---:|"
+        for (s = 1; s <= 2; s++) {
+            sc = scenes[s]
+            for (i = 1; i <= 3; i++) { key = sc SUBSEP order[i]; m[key] = median(runs[key]); lo[key] = low; hi[key] = high }
+            for (i = 1; i <= 3; i++) {
+                t = order[i]; key = sc SUBSEP t; lm = ""; lb = ""
+                for (r = 0; r < rounds; r++) {
+                    lm = lm " " at[sc, t, r] / at[sc, "mirror", r]; lb = lb " " at[sc, t, r] / at[sc, "bare", r]
+                }
+                printf "| %s | %s | %.0f | %.0f–%.0f | %.3f | %.3f | %.3f | %.3f |\n", scene[sc], name[t], m[key] * 1000,
+                    lo[key] * 1000, hi[key] * 1000, m[key] / m[sc, "mirror"], m[key] / m[sc, "bare"], median(lm), median(lb)
+            }
+        }
+        list = median(runs["list", "list"]); llo = low; lhi = high
+        print ""
+        printf "- The listing alone (`CountPackageFiles`, %d files): median %.1f ms (%.1f–%.1f), %.2f%% of the shipped mirror into an empty folder and %.2f%% over an older copy; %.1f µs a file.\n", \
+            files, list * 1000, llo * 1000, lhi * 1000, 100 * list / m["empty", "mirror"], 100 * list / m["over", "mirror"], 1e6 * list / files
+        printf "- Method: %d rounds, the three tools once per scenario and round in rotated orders; \"Per-round\" is the median of the per-round ratios. The progress bar is a real `msctls_progress32` window of the benchmark program, set (PBM_SETPOS) and painted (UpdateWindow) at each look at the queue, as the dialog does.\n", rounds
+        print "- Targets: the copy step within 1.05 of the shipped mirror alone and within 1.10 of the bare loop."
+    }' "$update_times"

@@ -4,6 +4,7 @@
 // found and brought to the front.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "platform/os.h"
@@ -60,6 +61,9 @@ os::IntPtr RowProcedure(os::Hwnd dialog, os::Uint message, os::WParam wParam, os
 
 // The in-dialog call's outcome; what the dialog ended with is added to `returned`.
 Outcome InDialog(const Arrange& arranged, std::string& returned, AtInit atInit, AtTimer atTimer = nullptr) {
+    // The template's progress bar is one of the common controls, as in the updater.
+    const os::InitCommonControlsExInfo controls{sizeof(os::InitCommonControlsExInfo), os::kIccProgressClass};
+    os::InitCommonControlsEx(&controls);
     DialogRun run{atInit, atTimer, &arranged, &returned};
     g_run = &run;
     const os::IntPtr ended = os::DialogBoxParamW(Module(), os::MakeIntResource(IDD_CONTRACT_DIALOG), nullptr,
@@ -67,6 +71,15 @@ Outcome InDialog(const Arrange& arranged, std::string& returned, AtInit atInit, 
     g_run = nullptr;
     returned += "; ended " + std::to_string(ended);
     return run.outcome;
+}
+
+os::LResult ToBar(os::Hwnd dialog, os::Uint message, os::WParam wParam, os::LParam lParam) {
+    return os::SendMessageW(os::GetDlgItem(dialog, IDC_CONTRACT_PROGRESS), message, wParam, lParam);
+}
+std::string Hex(long long value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%llX", value);
+    return text;
 }
 
 os::Icon ProgramIcon() { return os::LoadIconW(Module(), os::MakeIntResource(IDR_CONTRACT_ICON)); }
@@ -286,6 +299,80 @@ const Row kRows[] = {
     {.name = "set_foreground_window_of_no_window",
      .call = [](Arrange&, std::string&) { return Value(os::SetForegroundWindow(nullptr)); },
      .windows = Value(0)},
+
+    // The progress bar (msctls_progress32) as the updater sets it while it copies, and reads
+    // back as a probe from outside does: its range, its position kept within it, and
+    // UpdateWindow painting it at once.
+    {.name = "progress_bar_starts_empty_out_of_100",
+     .call = [](Arrange& a, std::string& r) {
+         return InDialog(a, r, [](os::Hwnd d, os::LParam, const Arrange&, std::string& r) {
+             os::PbRange range{-1, -1};
+             const os::LResult high = ToBar(d, os::kPbmGetRange, os::kFalse, reinterpret_cast<os::LParam>(&range));
+             r = "range " + std::to_string(range.low) + "-" + std::to_string(range.high) + ", high " +
+                 std::to_string(high) + ", low " + std::to_string(ToBar(d, os::kPbmGetRange, os::kTrue, 0));
+             return Value(ToBar(d, os::kPbmGetPos, 0, 0));
+         });
+     },
+     .windows = Value(0), .returned = "range 0-100, high 100, low 0; ended 7"},
+    {.name = "progress_range32_gives_back_the_low_words_of_the_range_before",
+     .call = [](Arrange& a, std::string& r) {
+         return InDialog(a, r, [](os::Hwnd d, os::LParam, const Arrange&, std::string& r) {
+             const os::LResult first = ToBar(d, os::kPbmSetRange32, 0, 24007);
+             const os::LResult second = ToBar(d, os::kPbmSetRange32, 0, 70000);
+             const os::LResult third = ToBar(d, os::kPbmSetRange32, 0, 12);
+             os::PbRange range{};
+             ToBar(d, os::kPbmGetRange, os::kTrue, reinterpret_cast<os::LParam>(&range));
+             r = Hex(first) + " " + Hex(second) + " " + Hex(third) + ", now " + std::to_string(range.low) + "-" +
+                 std::to_string(range.high);
+             return kSucceeds;
+         });
+     },
+     .windows = kSucceeds, .returned = "0x640000 0x5DC70000 0x11700000, now 0-12; ended 7"},
+    {.name = "progress_position_gives_back_the_one_before_and_stays_in_the_range",
+     .call = [](Arrange& a, std::string& r) {
+         return InDialog(a, r, [](os::Hwnd d, os::LParam, const Arrange&, std::string& r) {
+             ToBar(d, os::kPbmSetRange32, 0, 12);
+             r = std::to_string(ToBar(d, os::kPbmSetPos, 7, 0));
+             r += " " + std::to_string(ToBar(d, os::kPbmSetPos, 20, 0));
+             r += " " + std::to_string(ToBar(d, os::kPbmGetPos, 0, 0));
+             r += " " + std::to_string(ToBar(d, os::kPbmSetPos, static_cast<os::WParam>(-3), 0));
+             r += " " + std::to_string(ToBar(d, os::kPbmGetPos, 0, 0));
+             return kSucceeds;
+         });
+     },
+     .windows = kSucceeds, .returned = "0 7 12 12 0; ended 7"},
+    {.name = "progress_bar_painted_at_once",
+     .call = [](Arrange& a, std::string& r) {
+         return InDialog(a, r, [](os::Hwnd d, os::LParam, const Arrange&, std::string&) {
+             ToBar(d, os::kPbmSetPos, 50, 0);
+             return Answer(os::UpdateWindow(os::GetDlgItem(d, IDC_CONTRACT_PROGRESS)) != 0);
+         });
+     },
+     .windows = kSucceeds, .returned = "; ended 7"},
+    {.name = "update_window_of_no_window",
+     .call = [](Arrange&, std::string&) { return Answer(os::UpdateWindow(nullptr) != 0); },
+     .windows = {0, 1400, true}},  // ERROR_INVALID_WINDOW_HANDLE
+
+    // RegisterWindowMessageW and ChangeWindowMessageFilterEx, as the dialog hears the
+    // shell announce its taskbar button: one number a name, from 0xC000 up.
+    {.name = "registered_message_is_one_number_a_name",
+     .call = [](Arrange&, std::string& r) {
+         const os::Uint first = os::RegisterWindowMessageW(u"TaskbarButtonCreated");
+         const os::Uint again = os::RegisterWindowMessageW(u"TaskbarButtonCreated");
+         const os::Uint other = os::RegisterWindowMessageW(u"TarnVosk.Contract.Other");
+         r = std::string(first >= 0xC000 && first <= 0xFFFF ? "in range" : "out of range") +
+             (again == first ? ", same again" : ", another again") + (other != first ? ", another name another" : ", shared");
+         return Value(first != 0);
+     },
+     .windows = Value(1), .returned = "in range, same again, another name another"},
+    {.name = "message_filter_of_the_dialog_lets_a_registered_message_through",
+     .call = [](Arrange& a, std::string& r) {
+         return InDialog(a, r, [](os::Hwnd d, os::LParam, const Arrange&, std::string&) {
+             const os::Uint message = os::RegisterWindowMessageW(u"TaskbarButtonCreated");
+             return Answer(os::ChangeWindowMessageFilterEx(d, message, os::kMsgfltAllow, nullptr) != 0);
+         });
+     },
+     .windows = kSucceeds, .returned = "; ended 7"},
 
     // MessageBoxW, as the updater reports: OK only, the exclamation icon, its program's name.
     {.name = "message_box_answered_with_ok", .answersMessageBox = true,

@@ -12,6 +12,7 @@ tv_native_test(updater_tests
   updater_installation_folder_test.cpp
   updater_layout_test.cpp
   updater_responsive_test.cpp
+  updater_progress_test.cpp
   update_log_test.cpp
   updater_single_update_test.cpp)
 target_link_libraries(updater_tests PRIVATE updater_logic)

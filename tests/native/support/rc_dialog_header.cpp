@@ -22,6 +22,7 @@ struct Control {
     std::string kind;
     std::string text;
     std::string idName;
+    std::string className;  // the window class the dialog manager creates the control of
     long id = 0;
     bool tabStop = false;
 };
@@ -173,10 +174,19 @@ Control ParseControl(const std::string& kind, const std::string& rest) {
         if (fields.size() < 8) Fail("CONTROL with too few fields");
         control.text = Unquote(fields[0]);
         control.idName = fields[1];
+        control.className = Unquote(fields[2]);
         styles = fields[3];
     } else {
         Fail("statement not understood in the dialog: " + kind);
     }
+    // The predefined classes the other statements stand for.
+    static const std::map<std::string, std::string> kClassOf = {
+        {"LTEXT", "Static"},        {"RTEXT", "Static"},          {"CTEXT", "Static"},      {"GROUPBOX", "Button"},
+        {"PUSHBUTTON", "Button"},   {"DEFPUSHBUTTON", "Button"},  {"CHECKBOX", "Button"},   {"AUTOCHECKBOX", "Button"},
+        {"RADIOBUTTON", "Button"},  {"AUTORADIOBUTTON", "Button"}, {"STATE3", "Button"},    {"AUTO3STATE", "Button"},
+        {"EDITTEXT", "Edit"},       {"LISTBOX", "ListBox"},       {"COMBOBOX", "ComboBox"},
+    };
+    if (auto it = kClassOf.find(kind); it != kClassOf.end()) control.className = it->second;
     control.id = Resolve(control.idName);
     control.tabStop = tabByDefault ? !HasStyle(styles, "WS_TABSTOP", true) : HasStyle(styles, "WS_TABSTOP", false);
     return control;
@@ -235,7 +245,8 @@ int main(int argc, char** argv) {
            << "inline sim::DialogTemplate Dialog() {\n"
            << "    return sim::DialogTemplate{kDialogId, " << Literal(caption) << ", {\n";
     for (const auto& c : controls)
-        header << "        {" << c.id << ", " << Literal(c.text) << ", " << (c.tabStop ? "true" : "false") << "},  // "
+        header << "        {" << c.id << ", " << Literal(c.text) << ", " << (c.tabStop ? "true" : "false") << ", "
+               << Literal(c.className) << "},  // "
                << c.kind << " " << c.idName << "\n";
     header << "    }};\n}\n\n}  // namespace " << space << "\n";
     return header ? 0 : 1;

@@ -11,6 +11,10 @@ namespace support {
 inline constexpr int kStatusControl = updater_rc::ControlId("IDC_STATUS");
 static_assert(kStatusControl > 0, "the updater's dialog has its status line");
 
+// The progress bar below it.
+inline constexpr int kProgressControl = updater_rc::ControlId("IDC_PROGRESS");
+static_assert(kProgressControl > 0, "the updater's dialog has its progress bar");
+
 // Puts the updater's dialog template and icons into the simulated module.
 void AddUpdaterResources(sim::Desktop& desktop);
 

@@ -1,5 +1,7 @@
 #include "updater/dialog_probe.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 
 #include "common/text.h"
@@ -168,6 +170,27 @@ bool DialogProbe::CloseDialog() const {
     HWND dialog = Dialog();
     return dialog && ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
                                     reinterpret_cast<LPARAM>(::GetDlgItem(dialog, IDCANCEL)));
+}
+
+namespace {
+
+std::optional<int> AskBar(HWND dialog, UINT message, WPARAM wParam, std::chrono::milliseconds bound) {
+    HWND bar = dialog ? ::GetDlgItem(dialog, kProgressControlId) : nullptr;
+    if (!bar) return std::nullopt;
+    DWORD_PTR answer = 0;
+    if (!::SendMessageTimeoutW(bar, message, wParam, 0, SMTO_BLOCK, static_cast<UINT>(bound.count()), &answer))
+        return std::nullopt;
+    return static_cast<int>(answer);
+}
+
+}  // namespace
+
+std::optional<int> DialogProbe::ProgressPosition(std::chrono::milliseconds bound) const {
+    return AskBar(Dialog(), PBM_GETPOS, 0, bound);
+}
+
+std::optional<int> DialogProbe::ProgressTop(std::chrono::milliseconds bound) const {
+    return AskBar(Dialog(), PBM_GETRANGE, FALSE, bound);  // FALSE: the high limit, no PBRANGE to fill
 }
 
 std::string Timeline(const DialogProbe& probe) {

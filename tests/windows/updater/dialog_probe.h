@@ -19,6 +19,9 @@
 //   WM_INITDIALOG has run; its own WS_VISIBLE bit is set only afterwards. On a
 //   desktop of an invisible window station IsWindowVisible() stays FALSE for
 //   every window, so the probe looks at the window's own style bit instead.
+// - A message sent to the dialog's progress bar from here (PBM_GETPOS) is answered
+//   while the dialog's thread copies, inside its look at the queue (PeekMessageW
+//   with PM_NOREMOVE hands sent messages to their window), as on Windows.
 // - EnumDesktopWindows on a desktop handle of another window station lists
 //   that desktop's windows, and posted messages reach them; SetThreadDesktop
 //   to such a desktop fails with error 5.
@@ -40,6 +43,7 @@ namespace e2e {
 inline constexpr const wchar_t* kUpdaterCaption = L"Tarn Vosk Update";
 inline constexpr const wchar_t* kMessageBoxCaption = L"updater";
 inline constexpr int kStatusControlId = 1000;
+inline constexpr int kProgressControlId = 1001;
 
 // One text the probe saw, and when (from the probe's start).
 struct Seen {
@@ -75,6 +79,13 @@ public:
     HWND Dialog() const;
     // Asks the dialog to close as its Cancel button would; false without a dialog.
     bool CloseDialog() const;
+
+    // The dialog's progress bar as it answers PBM_GETPOS, and the top of its range
+    // (PBM_GETRANGE), sent from here. The dialog's thread answers a message sent from
+    // another process only when it looks at its queue, which the copy does every quarter
+    // second: nullopt when there is no dialog or bar, or no answer came within bound.
+    std::optional<int> ProgressPosition(std::chrono::milliseconds bound) const;
+    std::optional<int> ProgressTop(std::chrono::milliseconds bound) const;
 
 private:
     void Run();

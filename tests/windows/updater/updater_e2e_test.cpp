@@ -61,31 +61,15 @@ common::OwnedFile Lock(const std::wstring& path) {
                                              FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-// Where to save a picture of the dialog (a Unix path), when one is asked for.
-std::optional<std::string> PictureWanted() {
-    wchar_t path[1024] = {};
-    const DWORD n = ::GetEnvironmentVariableW(L"TV_DIALOG_SCREENSHOT", path, 1024);
-    if (n == 0 || n >= 1024 || !e2e::UnderWine()) return std::nullopt;
-    return common::Narrow(std::wstring(path, n));
-}
-
 TEST(UpdaterEndToEnd, InteractiveUpdateStopsTheServiceCopiesAndRestartsTheApplicationOnTheDesktop) {
     UpdateScene scene;
     ASSERT_EQ(scene.Prepare(), 0u);
     ASSERT_EQ(scene.RunService(), "");
     ASSERT_EQ(e2e::WriteHklmDword(kControlKey, L"WaitToKillServiceTimeout", 5000), 0);
-    const auto picture = PictureWanted();
-    if (picture) {
-        ASSERT_EQ(e2e::PrepareForPicture(L"updater.exe"), 0u);
-    }
 
     auto updater = scene.StartUpdater();
     ASSERT_TRUE(updater.process) << "error " << updater.error;
     e2e::DialogProbe probe(updater.process.id());
-    if (picture) {
-        ASSERT_TRUE(probe.WaitForStatus(L"[4] Updating files...", kUpdateBound));
-        EXPECT_EQ(e2e::CaptureWindow(probe.Dialog(), *picture), 0u) << "picture " << *picture;
-    }
     const auto exitCode = updater.process.WaitForExit(kUpdateBound);
     ASSERT_TRUE(exitCode.has_value()) << "the updater should end by itself";
     EXPECT_EQ(*exitCode, 0u) << "complete, and the application started";
