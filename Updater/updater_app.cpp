@@ -64,7 +64,7 @@ log_lines::Start StartOfRun(bool unattended) {
 os::Bool CUpdaterApp::InitInstance() {
     // First of all: a second run must find the first before it looks at anything. Held
     // until this function returns, when the dialog has ended.
-    const SingleUpdateClaim claim = ClaimSingleUpdate();
+    const SingleUpdateClaim claim = ClaimSingleUpdate(CurrentRights());
     if (WindowStationInvisible()) m_unattended = true;
     m_log = UpdateLog::Open();
     log_lines::Start start = StartOfRun(m_unattended);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <string>
 #include <utility>
 
 #include "platform/sim/tokens.h"
@@ -192,6 +194,18 @@ os::Dword MapGenericMask(os::Dword mask, const GenericMapping& mapping) {
     if (mask & kGenericExecute) mask |= mapping.execute;
     if (mask & kGenericAll) mask |= mapping.all;
     return mask & ~(kGenericRead | 0x40000000u | kGenericExecute | kGenericAll);
+}
+
+os::String SidTextOf(const void* sid) {
+    const auto* bytes = static_cast<const os::Byte*>(sid);
+    std::uint64_t authority = 0;
+    for (int i = 2; i < 8; ++i) authority = authority << 8 | bytes[i];
+    std::string text = "S-" + std::to_string(bytes[0]) + "-" + std::to_string(authority);
+    for (int part = 0; part < bytes[1]; ++part) {
+        const os::Byte* at = bytes + 8 + 4 * part;
+        text += "-" + std::to_string(static_cast<os::Dword>(at[0] | at[1] << 8 | at[2] << 16 | at[3] << 24));
+    }
+    return os::String(text.begin(), text.end());
 }
 
 bool TokenHasEnabledSid(const Token& token, const os::String& sid) { return Applies(token, sid, false); }

@@ -158,6 +158,10 @@ struct AccessResult {
 AccessResult AccessCheck(const Token& token, const ObjectSecurity& security, os::Dword desired,
                          const GenericMapping& mapping);
 
+// The string form of a SID in the platform's binary layout (revision, count, six bytes
+// of authority, then the sub-authorities, little-endian).
+os::String SidTextOf(const void* sid);
+
 // Whether the token holds the SID as its user or as a group enabled for access checks.
 bool TokenHasEnabledSid(const Token& token, const os::String& sid);
 

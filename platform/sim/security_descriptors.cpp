@@ -1,11 +1,24 @@
 #include "platform/sim/security_descriptors.h"
 
 #include "platform/os.h"
+#include "platform/sim/tokens.h"
 #include "platform/sim/world.h"
 
 namespace sim {
 
 os::Dword CheckSddl(const os::String& text) { return ParseSddl(text).error; }
+
+ObjectSecurity SecurityOfNewObject(const os::SecurityAttributes* attributes, const Token& creator) {
+    ObjectSecurity security;
+    if (attributes && attributes->securityDescriptor)
+        if (const auto descriptor = DescriptorOf(attributes->securityDescriptor)) security = descriptor->security;
+    if (!security.owner) security.owner = creator.DefaultOwner();
+    if (!security.daclPresent) {
+        security.daclPresent = true;
+        security.dacl = creator.defaultDacl;
+    }
+    return security;
+}
 
 std::shared_ptr<SecurityDescriptor> DescriptorOf(const void* memory) {
     return world().handles.Get<SecurityDescriptor>(memory, Kind::LocalMemory);

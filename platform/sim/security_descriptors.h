@@ -13,6 +13,8 @@
 
 namespace sim {
 
+struct Token;
+
 inline constexpr os::Dword kErrorInvalidSecurityDescr = 1338;
 
 struct SecurityDescriptor {
@@ -23,6 +25,11 @@ struct SecurityDescriptor {
 // The descriptor behind memory that ConvertStringSecurityDescriptorToSecurityDescriptorW
 // handed out and nobody has freed yet; null for anything else. Under the world's lock.
 std::shared_ptr<SecurityDescriptor> DescriptorOf(const void* memory);
+
+// The owner and DACL of an object made with these attributes (null: none) by a process
+// with this token: what the descriptor names, and the token's default owner and DACL
+// for what it leaves out. Under the world's lock.
+ObjectSecurity SecurityOfNewObject(const os::SecurityAttributes* attributes, const Token& creator);
 
 // Whether the text is SDDL the platform takes, and if not the error it gives:
 // an ACE it cannot read is ERROR_INVALID_ACL, an account name it does not know

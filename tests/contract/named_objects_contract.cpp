@@ -69,7 +69,7 @@ struct Scene {
     }
     // The mutex as the updater makes and takes it.
     Outcome CreateMutex(os::Bool initialOwner) {
-        mutex.reset(os::CreateMutexW(initialOwner, kMutex.c_str()));
+        mutex.reset(os::CreateMutexW(nullptr, initialOwner, kMutex.c_str()));
         return Outcome{mutex.get() != nullptr, os::GetLastError()};
     }
     Outcome WaitForMutex() { return Returns(os::WaitForSingleObject(mutex.get(), 0)); }

@@ -234,7 +234,7 @@ const FaultCase kCases[] = {
      [](Open& o) { o.file = os::CreateFileW(u"C:\\Dest\\log.txt", os::kGenericWrite, 0, os::kCreateNew, 0); }},
     {Call::FlushFileBuffers, false, [](Open& o) { return os::FlushFileBuffers(o.file) == os::kFalse; },
      [](Open& o) { o.file = os::CreateFileW(u"C:\\Dest\\log.txt", os::kGenericWrite, 0, os::kCreateNew, 0); }},
-    {Call::CreateMutexW, false, [](Open&) { return os::CreateMutexW(os::kTrue, u"Global\\testmutex") == nullptr; }},
+    {Call::CreateMutexW, false, [](Open&) { return os::CreateMutexW(nullptr, os::kTrue, u"Global\\testmutex") == nullptr; }},
 };
 
 class InjectedFailure : public SimTest, public ::testing::WithParamInterface<FaultCase> {

@@ -39,7 +39,7 @@ public:
     os::Dword CreateRefusingMutex(const os::String& name) override {
         auto lock = sim::Lock();
         holder_ = sim::world().processes.AddRunning(u"holder.exe", sim::Token::StandardUser());
-        sim::world().named.AddMutex(name, holder_, false)->denyOpen = true;
+        sim::world().named.AddMutex(name, holder_, false, sim::ParseSddl(u"D:").security);
         return 0;
     }
     os::Dword EndMutexHolder() override {
