@@ -89,6 +89,17 @@ std::shared_ptr<PrivateNamespace> NamedObjects::FindNamespace(const os::String& 
     return nullptr;
 }
 
+std::optional<os::String> NamedObjects::KeyOf(const os::String& name) const {
+    const auto slash = name.find(u'\\');
+    if (slash == os::String::npos) return name;
+    const os::String prefix = name.substr(0, slash);
+    for (const os::Char* own : {u"Global", u"Local", u"Session"})
+        if (EqualNoCase(prefix, own)) return name;
+    for (auto it = programNamespaces.rbegin(); it != programNamespaces.rend(); ++it)
+        if (EqualNoCase(it->second->space->prefix, prefix)) return NameInNamespace(*it->second->space, name.substr(slash + 1));
+    return std::nullopt;
+}
+
 void NamedObjects::ProgramEnded() {
     for (const auto& [handle, opened] : programNamespaces)
         if (opened->creator) opened->space->findable = false;
@@ -329,22 +340,6 @@ Bool UnmapViewOfFile(const void* view) {
     return kTrue;
 }
 
-// Where the program's name for a mutex leads: the name itself, or for "prefix\\name"
-// the namespace of that prefix the program has open (the last one opened); nullopt for a
-// prefix it has none of (the system finds no such folder of names).
-static std::optional<String> MutexKey(const String& name) {
-    const auto slash = name.find(u'\\');
-    if (slash == String::npos) return name;
-    const String prefix = name.substr(0, slash);
-    for (const Char* own : {u"Global", u"Local", u"Session"})
-        if (sim::EqualNoCase(prefix, own)) return name;
-    const auto& opened = sim::world().named.programNamespaces;
-    for (auto it = opened.rbegin(); it != opened.rend(); ++it)
-        if (sim::EqualNoCase(it->second->space->prefix, prefix))
-            return sim::NamedObjects::NameInNamespace(*it->second->space, name.substr(slash + 1));
-    return std::nullopt;
-}
-
 Handle CreateMutexW(const SecurityAttributes* attributes, Bool initialOwner, const Char* name) {
     auto lock = sim::Lock();
     auto& w = sim::world();
@@ -352,7 +347,7 @@ Handle CreateMutexW(const SecurityAttributes* attributes, Bool initialOwner, con
     call.inherit = initialOwner;
     call.access = attributes && attributes->securityDescriptor ? 1 : 0;
     Handle result = nullptr;
-    const auto key = name ? MutexKey(call.name) : std::optional<String>(String());
+    const auto key = name ? w.named.KeyOf(call.name) : std::optional<String>(String());
     auto existing = name && key ? w.named.FindMutex(*key) : nullptr;
     const sim::Token& caller = *w.processes.callerToken;
     if (const auto error = w.faults.Next(sim::Call::CreateMutexW)) {
@@ -400,7 +395,7 @@ Handle OpenMutexW(Dword desiredAccess, Bool inheritHandle, const Char* name) {
     call.access = desiredAccess;
     call.inherit = inheritHandle;
     Handle result = nullptr;
-    const auto key = name ? MutexKey(call.name) : std::nullopt;
+    const auto key = name ? w.named.KeyOf(call.name) : std::nullopt;
     auto existing = key ? w.named.FindMutex(*key) : nullptr;
     const auto check = existing ? sim::AccessCheck(*w.processes.callerToken, existing->security, desiredAccess,
                                                    sim::kMutexMapping)

@@ -154,6 +154,10 @@ public:
                                                    ObjectSecurity security, const Process* creator);
     std::vector<std::pair<const void*, std::shared_ptr<NamespaceHandle>>> programNamespaces;
     std::map<const void*, os::Dword> mutexAccess;
+    // Where the program's name for an object leads: the name itself, or for
+    // "prefix\\name" the namespace of that prefix the program has open (the last one
+    // opened); nullopt for a prefix it has none of (no such folder of names).
+    std::optional<os::String> KeyOf(const os::String& name) const;
     // The program has ended: the namespaces it created are found no more.
     void ProgramEnded();
 
