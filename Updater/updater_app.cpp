@@ -87,7 +87,7 @@ void RegisterProgressBarClass() {
 os::Bool CUpdaterApp::InitInstance() {
     // First of all: a second run must find the first before it looks at anything. Held
     // until this function returns, when the dialog has ended.
-    const SingleUpdateClaim claim = ClaimSingleUpdate();
+    const SingleUpdateClaim claim = ClaimSingleUpdate(CurrentRights());
     const ComApartment com;
     if (WindowStationInvisible()) m_unattended = true;
     m_log = UpdateLog::Open();

@@ -31,8 +31,18 @@ inline constexpr const os::Char* kMessageAlreadyRunning =
     u"Another update is already running--please wait for it to finish before running this one.";
 
 // One update at a time: held from the start of a run to its end, in the global name space
-// so that runs in other sessions (a service's, another user's) see it too.
+// so that runs in other sessions (a service's, another user's) see it too. Runs with
+// standard rights take it as it is.
 inline constexpr const os::Char* kSingleUpdateMutex = u"Global\\TarnVoskUpdater";
+// Privileged runs (elevated or LocalSystem) take the same name in a private namespace that
+// only a token with Administrators enabled, at high integrity or above, can create, and
+// that only SYSTEM and the administrators can open; in it the mutex lets only them in too.
+// Nobody else can make that name first. Where private namespaces are not to be had, they
+// take the global name with the same descriptor.
+inline constexpr const os::Char* kGuardBoundary = u"TarnVoskUpdater";
+inline constexpr const os::Char* kGuardNamespace = u"TarnVoskUpdate";
+inline constexpr const os::Char* kPrivilegedGuardMutex = u"TarnVoskUpdate\\TarnVoskUpdater";
+inline constexpr const os::Char* kPrivilegedGuardSddl = u"D:P(A;;GA;;;SY)(A;;GA;;;BA)";
 // The dialog of a run already going, as a second run looks for it: the system's dialog
 // class and the caption of IDD_UPDATER_DIALOG.
 inline constexpr const os::Char* kDialogClass = u"#32770";

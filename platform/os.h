@@ -129,9 +129,25 @@ Bool GetUserNameW(Char* buffer, Dword* size);
 Bool FlushFileBuffers(Handle file);
 // One run at a time: a named mutex (taken by a wait, given back by ReleaseMutex), and the
 // window of a run already going, found by class and caption and brought to the front.
-// The mutex is made without security attributes.
-Handle CreateMutexW(Bool initialOwner, const Char* name);
+// The mutex is made with the security descriptor of the attributes (null: the default
+// one, from the creator's token); an existing one is opened by CreateMutexW for all
+// access, by OpenMutexW for what desiredAccess asks.
+Handle CreateMutexW(const SecurityAttributes* attributes, Bool initialOwner, const Char* name);
+Handle OpenMutexW(Dword desiredAccess, Bool inheritHandle, const Char* name);
 Bool ReleaseMutex(Handle mutex);
+// The privileged runs' mutex lives in a private namespace: found by its alias prefix and
+// a boundary (SIDs and an integrity label the creator's token must hold), opened by
+// whoever its descriptor lets. SIDs are in the platform's binary layout. A namespace
+// handle is closed by ClosePrivateNamespace, a boundary descriptor by
+// DeleteBoundaryDescriptor.
+Handle CreateBoundaryDescriptorW(const Char* name, Dword flags);
+Bool AddSIDToBoundaryDescriptor(Handle* boundaryDescriptor, const void* requiredSid);
+Bool AddIntegrityLabelToBoundaryDescriptor(Handle* boundaryDescriptor, const void* integrityLabel);
+void DeleteBoundaryDescriptor(Handle boundaryDescriptor);
+Handle CreatePrivateNamespaceW(const SecurityAttributes* privateNamespaceAttributes, Handle boundaryDescriptor,
+                               const Char* aliasPrefix);
+Handle OpenPrivateNamespaceW(Handle boundaryDescriptor, const Char* aliasPrefix);
+Bool ClosePrivateNamespace(Handle handle, Dword flags);
 Hwnd FindWindowW(const Char* className, const Char* windowName);
 Bool SetForegroundWindow(Hwnd window);
 // The update log's folder. A folder made with the security descriptor of the

@@ -322,6 +322,10 @@ inline constexpr Dword kErrorNotEnoughMemory = 8;
 inline constexpr Dword kErrorUnknownRevision = 1305;
 inline constexpr Dword kErrorNoneMapped = 1332;
 inline constexpr Dword kErrorInvalidAcl = 1336;
+// The one-update guard: a mutex waited on with SYNCHRONIZE alone, in a private namespace
+// (ClosePrivateNamespace's flag that destroys it).
+inline constexpr Dword kMutexAllAccess = 0x001F0001;
+inline constexpr Dword kPrivateNamespaceFlagDestroy = 0x1;
 // Same layout as the platform's SECURITY_ATTRIBUTES: 24 bytes in a 64-bit build.
 struct SecurityAttributes {
     Dword length;

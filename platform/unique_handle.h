@@ -62,6 +62,16 @@ inline Bool ReleaseAndClose(Handle mutex) {
 }
 using OwnedMutex = UniqueHandle<Handle, &ReleaseAndClose, &NullValue<Handle>>;
 
+// A private namespace the holder created or opened: closed, not destroyed, so that the
+// system ends it as the documentation says (with its creator's handle).
+inline Bool CloseNamespace(Handle handle) { return ClosePrivateNamespace(handle, 0); }
+using UniqueNamespace = UniqueHandle<Handle, &CloseNamespace, &NullValue<Handle>>;
+inline Bool DeleteBoundary(Handle boundary) {
+    DeleteBoundaryDescriptor(boundary);
+    return kTrue;
+}
+using UniqueBoundary = UniqueHandle<Handle, &DeleteBoundary, &NullValue<Handle>>;
+
 inline Bool UnmapView(void* view) { return UnmapViewOfFile(view); }
 using UniqueView = UniqueHandle<void*, &UnmapView, &NullValue<void*>>;
 

@@ -103,6 +103,18 @@ const std::vector<Entry>& Table() {
         // Someone else's mutex of that name whose descriptor grants us nothing; the name
         // taken by an event or mapping (one name space); the system out of resources.
         {Call::CreateMutexW, "CreateMutexW", {kErrorAccessDenied, kErrorInvalidHandle, kNoSystemResources}},
+        // The same refused even the right to wait; gone since; the system out of resources.
+        {Call::OpenMutexW, "OpenMutexW", {kErrorAccessDenied, kErrorFileNotFound, kNoSystemResources}},
+        // The boundary's memory not to be had (the documentation names no code); the namespace
+        // refused (made by another with a descriptor we may not open) or, for a creation, one
+        // made meanwhile (183); the system out of resources. DeleteBoundaryDescriptor and
+        // ClosePrivateNamespace are left out (they fail only on what is not open).
+        {Call::CreateBoundaryDescriptorW, "CreateBoundaryDescriptorW", {kNotEnoughMemory}},
+        {Call::AddSIDToBoundaryDescriptor, "AddSIDToBoundaryDescriptor", {kNotEnoughMemory}},
+        {Call::AddIntegrityLabelToBoundaryDescriptor, "AddIntegrityLabelToBoundaryDescriptor", {kNotEnoughMemory}},
+        {Call::CreatePrivateNamespaceW, "CreatePrivateNamespaceW",
+         {kErrorAccessDenied, kErrorAlreadyExists, kNoSystemResources}},
+        {Call::OpenPrivateNamespaceW, "OpenPrivateNamespaceW", {kErrorAccessDenied, kErrorFileNotFound, kNoSystemResources}},
         // The descriptor's memory not to be had; LocalFree is left out (it fails only on
         // memory that is not the caller's, a bug the handle table shows already). The
         // folder made with it is CreateDirectoryW above.

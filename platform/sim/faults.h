@@ -67,6 +67,13 @@ enum class Call {
     WriteFileToDisk,  // WriteFile on a file; WriteFile above is a mailslot's
     FlushFileBuffers,
     CreateMutexW,
+    // The privileged runs' guard: opened for a wait, in its private namespace.
+    OpenMutexW,
+    CreateBoundaryDescriptorW,
+    AddSIDToBoundaryDescriptor,
+    AddIntegrityLabelToBoundaryDescriptor,
+    CreatePrivateNamespaceW,
+    OpenPrivateNamespaceW,
     // The update log's folder, made with its own security descriptor.
     ConvertStringSecurityDescriptorToSecurityDescriptorW,
     // The desktop restart with the rights of the session's user.

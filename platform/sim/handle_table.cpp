@@ -17,6 +17,8 @@ const char* KindName(Kind kind) {
         case Kind::Token: return "access token";
         case Kind::Mutex: return "mutex";
         case Kind::LocalMemory: return "local memory";
+        case Kind::Boundary: return "boundary descriptor";
+        case Kind::Namespace: return "private namespace";
     }
     return "?";
 }

@@ -9,7 +9,7 @@
 
 namespace sim {
 
-enum class Kind { Key, Mailslot, Event, Mapping, Process, Thread, Find, ScManager, Service, File, Token, Mutex, LocalMemory };
+enum class Kind { Key, Mailslot, Event, Mapping, Process, Thread, Find, ScManager, Service, File, Token, Mutex, LocalMemory, Boundary, Namespace };
 
 const char* KindName(Kind kind);
 

@@ -1,8 +1,10 @@
 #include "platform/sim/named_objects.h"
 
 #include <cstring>
+#include <string>
 
 #include "platform/os.h"
+#include "platform/sim/security_descriptors.h"
 #include "platform/sim/text.h"
 #include "platform/sim/world.h"
 
@@ -32,16 +34,76 @@ std::shared_ptr<Mapping> NamedObjects::AddMapping(const os::String& name, std::s
 }
 
 std::shared_ptr<NamedMutex> NamedObjects::AddMutex(const os::String& name, const std::shared_ptr<Process>& holder,
-                                                   bool owned) {
+                                                   bool owned, std::optional<ObjectSecurity> security) {
     auto mutex = std::make_shared<NamedMutex>();
     if (owned) {
         mutex->holder = NamedMutex::Holder::OtherProcess;
         mutex->ownerProcess = holder.get();
         mutex->recursion = 1;
     }
+    mutex->security = security ? *security : SecurityOfNewObject(nullptr, *holder->token);
     holder->handlesHeld.push_back(mutex);
     mutexes_[name] = mutex;
     return mutex;
+}
+
+std::shared_ptr<PrivateNamespace> NamedObjects::AddPrivateNamespace(const os::String& prefix,
+                                                                    const BoundaryDescriptor& boundary,
+                                                                    const os::String& sddl,
+                                                                    const std::shared_ptr<Process>& creator) {
+    ObjectSecurity security = ParseSddl(sddl).security;
+    if (!security.owner) security.owner = creator->token->DefaultOwner();
+    return NewNamespace(prefix, boundary, std::move(security), creator.get());
+}
+
+os::String NamedObjects::NameInNamespace(const PrivateNamespace& space, const os::String& name) {
+    os::String key = u"\\Namespace";
+    for (const char c : std::to_string(space.id)) key += static_cast<os::Char>(c);
+    return key + u"\\" + name;
+}
+
+std::shared_ptr<PrivateNamespace> NamedObjects::NewNamespace(const os::String& prefix,
+                                                             const BoundaryDescriptor& boundary,
+                                                             ObjectSecurity security, const Process* creator) {
+    auto space = std::make_shared<PrivateNamespace>();
+    space->prefix = prefix;
+    space->boundary = boundary;
+    space->security = std::move(security);
+    space->id = nextNamespace_++;
+    space->creator = creator;
+    namespaces_.push_back(space);
+    return space;
+}
+
+std::vector<std::shared_ptr<PrivateNamespace>> NamedObjects::Namespaces() const {
+    std::vector<std::shared_ptr<PrivateNamespace>> found;
+    for (const auto& space : namespaces_)
+        if (space->findable) found.push_back(space);
+    return found;
+}
+
+std::shared_ptr<PrivateNamespace> NamedObjects::FindNamespace(const os::String& prefix,
+                                                              const BoundaryDescriptor& boundary) const {
+    for (const auto& space : namespaces_)
+        if (space->findable && EqualNoCase(space->prefix, prefix) && space->boundary == boundary) return space;
+    return nullptr;
+}
+
+std::optional<os::String> NamedObjects::KeyOf(const os::String& name) const {
+    const auto slash = name.find(u'\\');
+    if (slash == os::String::npos) return name;
+    const os::String prefix = name.substr(0, slash);
+    for (const os::Char* own : {u"Global", u"Local", u"Session"})
+        if (EqualNoCase(prefix, own)) return name;
+    for (auto it = programNamespaces.rbegin(); it != programNamespaces.rend(); ++it)
+        if (EqualNoCase(it->second->space->prefix, prefix)) return NameInNamespace(*it->second->space, name.substr(slash + 1));
+    return std::nullopt;
+}
+
+void NamedObjects::ProgramEnded() {
+    for (const auto& [handle, opened] : programNamespaces)
+        if (opened->creator) opened->space->findable = false;
+    programNamespaces.clear();
 }
 
 void NamedObjects::AbandonMutexesOf(const Process* owner) {
@@ -78,6 +140,8 @@ void NamedObjects::RemoveOwnedBy(const Process* owner) {
     drop(mailslots_);
     drop(events_);
     drop(mappings_);
+    for (const auto& space : namespaces_)
+        if (space->creator == owner) space->findable = false;
 }
 
 std::shared_ptr<Mailslot> NamedObjects::FindMailslot(const os::String& name) const {
@@ -276,23 +340,32 @@ Bool UnmapViewOfFile(const void* view) {
     return kTrue;
 }
 
-Handle CreateMutexW(Bool initialOwner, const Char* name) {
+Handle CreateMutexW(const SecurityAttributes* attributes, Bool initialOwner, const Char* name) {
     auto lock = sim::Lock();
     auto& w = sim::world();
     NamedObjectCall call{NamedObjectCall::Op::CreateMutex, name ? String(name) : String()};
     call.inherit = initialOwner;
+    call.access = attributes && attributes->securityDescriptor ? 1 : 0;
     Handle result = nullptr;
-    auto existing = name ? w.named.FindMutex(call.name) : nullptr;
+    const auto key = name ? w.named.KeyOf(call.name) : std::optional<String>(String());
+    auto existing = name && key ? w.named.FindMutex(*key) : nullptr;
+    const sim::Token& caller = *w.processes.callerToken;
     if (const auto error = w.faults.Next(sim::Call::CreateMutexW)) {
         sim::SetLastError(*error);
-    } else if (existing && existing->denyOpen) {
+    } else if (!key) {
+        sim::SetLastError(kErrorPathNotFound);
+    } else if (existing &&
+               !sim::AccessCheck(caller, existing->security, kMutexAllAccess, sim::kMutexMapping).allowed) {
+        // "If lpName matches the name of an existing named mutex object, this function requests the
+        // MUTEX_ALL_ACCESS access right" (CreateMutexW): refused by the one there.
         sim::SetLastError(kErrorAccessDenied);
     } else if (existing) {
         // The one there already; its owner stays as it is, whatever initialOwner says.
         result = w.handles.Add(sim::Kind::Mutex, existing);
+        w.named.mutexAccess[result] = kMutexAllAccess;
         sim::SetLastError(kErrorAlreadyExists);
         call.succeeded = true;
-    } else if (name && (w.named.FindEvent(call.name) || w.named.FindMapping(call.name))) {
+    } else if (name && (w.named.FindEvent(*key) || w.named.FindMapping(*key))) {
         // Events, mappings and mutexes share one name space.
         sim::SetLastError(kErrorInvalidHandle);
     } else {
@@ -302,8 +375,44 @@ Handle CreateMutexW(Bool initialOwner, const Char* name) {
             mutex->ownerThread = std::this_thread::get_id();
             mutex->recursion = 1;
         }
-        if (name) w.named.AddMutexEntry(call.name, mutex);
+        mutex->security = sim::SecurityOfNewObject(attributes, caller);
+        if (name) w.named.AddMutexEntry(*key, mutex);
+        // "The handles returned by CreateEvent, CreateMutex, ... have full access to the new object"
+        // (Synchronization Object Security and Access Rights).
         result = w.handles.Add(sim::Kind::Mutex, mutex);
+        w.named.mutexAccess[result] = kMutexAllAccess;
+        sim::SetLastError(kErrorSuccess);
+        call.succeeded = true;
+    }
+    w.named.Record(std::move(call));
+    return result;
+}
+
+Handle OpenMutexW(Dword desiredAccess, Bool inheritHandle, const Char* name) {
+    auto lock = sim::Lock();
+    auto& w = sim::world();
+    NamedObjectCall call{NamedObjectCall::Op::OpenMutex, name ? String(name) : String()};
+    call.access = desiredAccess;
+    call.inherit = inheritHandle;
+    Handle result = nullptr;
+    const auto key = name ? w.named.KeyOf(call.name) : std::nullopt;
+    auto existing = key ? w.named.FindMutex(*key) : nullptr;
+    const auto check = existing ? sim::AccessCheck(*w.processes.callerToken, existing->security, desiredAccess,
+                                                   sim::kMutexMapping)
+                                : sim::AccessResult{};
+    if (const auto error = w.faults.Next(sim::Call::OpenMutexW)) {
+        sim::SetLastError(*error);
+    } else if (!key) {
+        sim::SetLastError(kErrorPathNotFound);
+    } else if (!existing) {
+        sim::SetLastError(kErrorFileNotFound);
+    } else if (!check.allowed) {
+        // "When you call the OpenEvent, OpenMutex, ... functions, the system checks the requested access rights
+        // against the object's security descriptor" (Synchronization Object Security and Access Rights).
+        sim::SetLastError(kErrorAccessDenied);
+    } else {
+        result = w.handles.Add(sim::Kind::Mutex, existing);
+        w.named.mutexAccess[result] = check.granted;
         sim::SetLastError(kErrorSuccess);
         call.succeeded = true;
     }

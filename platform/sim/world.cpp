@@ -45,6 +45,7 @@ void EndProcess() {
     auto lock = Lock();
     World& w = world();
     w.named.AbandonMutexesOf(nullptr);
+    w.named.ProgramEnded();
     w.handles.Reset();
     w.named.views_.clear();
     if (w.desktop.open) w.desktop.open->timers.clear();
@@ -70,6 +71,8 @@ Bool CloseHandle(Handle handle) {
         case sim::Kind::Find:
         case sim::Kind::ScManager:
         case sim::Kind::Service:
+        case sim::Kind::Boundary:
+        case sim::Kind::Namespace:
             // Those have close calls of their own; CloseHandle on them is a bug in the caller.
             sim::SetLastError(kErrorInvalidHandle);
             return kFalse;
@@ -113,6 +116,12 @@ Dword WaitForSingleObject(Handle handle, Dword milliseconds) {
     } else if (auto event = w.handles.Get<sim::NamedEvent>(handle, sim::Kind::Event)) {
         signalled = [event] { return event->signalled; };
     } else if (auto mutex = w.handles.Get<sim::NamedMutex>(handle, sim::Kind::Mutex)) {
+        // "The handle must have the SYNCHRONIZE access right" (WaitForSingleObject).
+        if (const auto it = w.named.mutexAccess.find(handle);
+            it != w.named.mutexAccess.end() && !(it->second & kSynchronize)) {
+            sim::SetLastError(kErrorAccessDenied);
+            return kWaitFailed;
+        }
         const auto self = std::this_thread::get_id();
         signalled = [mutex, self] {
             return mutex->holder == sim::NamedMutex::Holder::Nobody ||

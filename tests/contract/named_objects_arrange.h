@@ -31,6 +31,8 @@ public:
     // process with a descriptor that grants nobody anything, nobody owning it.
     virtual os::Dword HoldMutexElsewhere(const os::String& name, bool owned) = 0;
     virtual os::Dword CreateRefusingMutex(const os::String& name) = 0;
+    // A mutex made by this process with the descriptor of the SDDL text, nobody owning it.
+    virtual os::Dword CreateMutexWithDescriptor(const os::String& name, const os::String& sddl) = 0;
     // Ends the other process as a task manager would; 0 once it has gone.
     virtual os::Dword EndMutexHolder() = 0;
 

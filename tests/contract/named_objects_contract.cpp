@@ -19,6 +19,14 @@ const os::String kSlotOtherCase = u"\\\\.\\MAILSLOT\\Contract_Named_Objects";
 const os::String kEvent = u"Global\\contract_named_objects_event";
 const os::String kMapping = u"Global\\contract_named_objects_map";
 const os::String kMutex = u"Global\\contract_named_objects_mutex";
+const os::String kPrefix = u"contract_named_objects_ns";
+const os::String kMutexInNamespace = kPrefix + u"\\mutex";
+// S-1-1-0 (Everyone), which every token holds enabled, and S-1-5-18 (SYSTEM), which the
+// test's own does not, as the platform lays SIDs out.
+constexpr os::Byte kEveryoneSid[] = {1, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0};
+constexpr os::Byte kSystemSid[] = {1, 1, 0, 0, 0, 0, 0, 5, 18, 0, 0, 0};
+// What a namespace row answers where no boundary descriptor can be made.
+constexpr long long kNoBoundary = -1;
 
 // "close" and its NUL in UTF-16LE, as the close request writes it.
 const Bytes kClose = {0x63, 0x00, 0x6C, 0x00, 0x6F, 0x00, 0x73, 0x00, 0x65, 0x00, 0x00, 0x00};
@@ -69,10 +77,33 @@ struct Scene {
     }
     // The mutex as the updater makes and takes it.
     Outcome CreateMutex(os::Bool initialOwner) {
-        mutex.reset(os::CreateMutexW(initialOwner, kMutex.c_str()));
+        mutex.reset(os::CreateMutexW(nullptr, initialOwner, kMutex.c_str()));
+        return Outcome{mutex.get() != nullptr, os::GetLastError()};
+    }
+    Outcome OpenMutex(os::Dword access, const os::String& name = kMutex) {
+        mutex.reset(os::OpenMutexW(access, os::kFalse, name.c_str()));
         return Outcome{mutex.get() != nullptr, os::GetLastError()};
     }
     Outcome WaitForMutex() { return Returns(os::WaitForSingleObject(mutex.get(), 0)); }
+    // A private namespace of the prefix, bounded by the SID.
+    os::UniqueBoundary boundary;
+    os::UniqueNamespace created, opened;
+    bool Bound(const os::Byte* sid) {
+        boundary.reset(os::CreateBoundaryDescriptorW(u"contract_named_objects", 0));
+        if (!boundary) return false;
+        os::Handle value = boundary.release();
+        const bool added = os::AddSIDToBoundaryDescriptor(&value, sid);
+        boundary.reset(value);
+        return added;
+    }
+    Outcome CreateNamespace() {
+        created.reset(os::CreatePrivateNamespaceW(nullptr, boundary.get(), kPrefix.c_str()));
+        return Outcome{created.get() != nullptr, os::GetLastError()};
+    }
+    Outcome OpenNamespace() {
+        opened.reset(os::OpenPrivateNamespaceW(boundary.get(), kPrefix.c_str()));
+        return Outcome{opened.get() != nullptr, os::GetLastError()};
+    }
     Outcome ReleaseMutex() { return Outcome{os::ReleaseMutex(mutex.get()), os::GetLastError()}; }
 
     Outcome Unmap() {
@@ -335,6 +366,118 @@ const Row kRows[] = {
      .arrange = [](Scene& s) { OpenedWhileElsewhere(s, true); },
      .call = [](Scene& s) { return s.ReleaseMutex(); },
      .windows = Fails(0, os::kErrorNotOwner)},
+
+    // Opening for a wait alone (OpenMutexW): "the system checks the requested access rights against the object's
+    // security descriptor" (Synchronization Object Security and Access Rights). CreateMutexW of the same asks for
+    // all access and is refused.
+    {.name = "MutexThatGrantsAWaitAloneRefusesCreateMutexWith5",
+     .arrange = [](Scene& s) { ASSERT_EQ(s.a.CreateMutexWithDescriptor(kMutex, u"D:(A;;0x100000;;;WD)"), 0u); },
+     .call = [](Scene& s) { return s.CreateMutex(os::kFalse); },
+     .windows = Fails(0, os::kErrorAccessDenied)},
+    {.name = "MutexThatGrantsAWaitAloneOpensForAWaitThatTakesIt",
+     .arrange = [](Scene& s) { ASSERT_EQ(s.a.CreateMutexWithDescriptor(kMutex, u"D:(A;;0x100000;;;WD)"), 0u); },
+     .call = [](Scene& s) { return s.OpenMutex(os::kSynchronize); },
+     .windows = Returns(1),
+     // MUTEX_MODIFY_STATE is "Reserved for future use" (same page): the owner gives it back through that handle.
+     .effect = FreeAndTaken},
+    {.name = "MissingMutexFailsOpenWith2",
+     .arrange = [](Scene&) {},
+     .call = [](Scene& s) { return s.OpenMutex(os::kSynchronize); },
+     .windows = Fails(0, os::kErrorFileNotFound)},
+    // "An object's owner implicitly has WRITE_DAC access to the object" (Owner of a New Object), READ_CONTROL with
+    // it (Well-known SIDs, OWNER RIGHTS); nothing else.
+    {.name = "OwnerReadsTheDescriptorOfAMutexThatGrantsItNothing",
+     .arrange = [](Scene& s) { ASSERT_EQ(s.a.CreateMutexWithDescriptor(kMutex, u"D:P(A;;GA;;;SY)"), 0u); },
+     .call = [](Scene& s) { return Returns(s.OpenMutex(0x00020000).result); },
+     .windows = Returns(1)},
+    {.name = "OwnerMayNotWaitOnAMutexThatGrantsItNothing",
+     .arrange = [](Scene& s) { ASSERT_EQ(s.a.CreateMutexWithDescriptor(kMutex, u"D:P(A;;GA;;;SY)"), 0u); },
+     .call = [](Scene& s) {
+         const Outcome o = s.OpenMutex(os::kSynchronize);
+         return o.result ? Returns(1) : o;
+     },
+     .windows = Fails(0, os::kErrorAccessDenied),
+     .wine = {.differs = true,
+              .underWine = Returns(1),
+              .windowsReference = "Owner of a New Object (learn.microsoft.com, Access Control): \"An object's owner "
+                                  "implicitly has WRITE_DAC access to the object\"; with READ_CONTROL, the implicit "
+                                  "rights OWNER RIGHTS (Well-known SIDs) takes away. Wine grants the owner SYNCHRONIZE "
+                                  "too (an owner other than the caller gets it refused)"}},
+    // A name with a prefix no private namespace of the caller's has leads into no folder of names.
+    {.name = "MutexNamedInAPrefixOfNoNamespaceFailsWith3",
+     .arrange = [](Scene&) {},
+     .call = [](Scene& s) {
+         s.mutex.reset(os::CreateMutexW(nullptr, os::kFalse, kMutexInNamespace.c_str()));
+         return Outcome{s.mutex.get() != nullptr, os::GetLastError()};
+     },
+     .windows = Fails(0, os::kErrorPathNotFound)},
+
+    // Private namespaces (Object Namespaces). Wine has none: CreateBoundaryDescriptorW gives NULL, and the namespace
+    // calls are unimplemented (a call ends the process), so each row stops where the boundary cannot be made.
+    {.name = "BoundaryDescriptorIsMade",
+     .arrange = [](Scene&) {},
+     .call = [](Scene& s) { return Returns(s.Bound(kEveryoneSid) ? 1 : 0); },
+     .windows = Returns(1),
+     .wine = {.differs = true,
+              .underWine = Returns(0),
+              .windowsReference = "CreateBoundaryDescriptorW (learn.microsoft.com, namespaceapi.h): \"If the function "
+                                  "succeeds, the return value is a handle to the boundary descriptor.\" Wine 8 gives "
+                                  "NULL and leaves the last error as it was"}},
+    {.name = "NamespaceIsMadeWithinItsBoundary",
+     .arrange = [](Scene&) {},
+     .call = [](Scene& s) { return s.Bound(kEveryoneSid) ? Returns(s.CreateNamespace().result) : Returns(kNoBoundary); },
+     .windows = Returns(1),
+     .wine = {.differs = true, .underWine = Returns(kNoBoundary), .windowsReference = "CreatePrivateNamespaceW: "
+              "\"If the function succeeds, it returns a handle to the new namespace.\" Wine: no boundary descriptor"}},
+    // Outside its boundary: "The caller must be within this boundary" (CreatePrivateNamespaceW); the error is not
+    // documented (the simulation gives 5).
+    {.name = "NamespaceIsNotMadeOutsideItsBoundary",
+     .arrange = [](Scene&) {},
+     .call = [](Scene& s) { return s.Bound(kSystemSid) ? Returns(s.CreateNamespace().result) : Returns(kNoBoundary); },
+     .windows = Returns(0),
+     .wine = {.differs = true, .underWine = Returns(kNoBoundary), .windowsReference = "CreatePrivateNamespaceW: "
+              "\"The caller must be within this boundary.\" Wine: no boundary descriptor"}},
+    // Richter's and the documentation's pattern: a second creation fails with ERROR_ALREADY_EXISTS, and the namespace
+    // is opened instead.
+    {.name = "SecondCreationOfANamespaceFailsWith183",
+     .arrange = [](Scene& s) {
+         if (!s.Bound(kEveryoneSid)) return;
+         ASSERT_TRUE(s.CreateNamespace().result);
+     },
+     .call = [](Scene& s) {
+         if (!s.boundary) return Returns(kNoBoundary);
+         os::UniqueNamespace second(os::CreatePrivateNamespaceW(nullptr, s.boundary.get(), kPrefix.c_str()));
+         return Outcome{second.get() != nullptr, os::GetLastError()};
+     },
+     .windows = Fails(0, os::kErrorAlreadyExists),
+     .wine = {.differs = true, .underWine = Returns(kNoBoundary), .windowsReference = "Object Namespaces: \"Each "
+              "namespace is uniquely identified by its name and boundaries.\" Wine: no boundary descriptor"}},
+    {.name = "ObjectInANamespaceIsReachedThroughItsPrefix",
+     .arrange = [](Scene& s) {
+         if (!s.Bound(kEveryoneSid)) return;
+         ASSERT_TRUE(s.CreateNamespace().result);
+         ASSERT_EQ(s.a.CreateMutexWithDescriptor(kMutexInNamespace, u"D:(A;;GA;;;WD)"), 0u);
+     },
+     .call = [](Scene& s) {
+         return s.boundary ? Returns(s.OpenMutex(os::kSynchronize, kMutexInNamespace).result) : Returns(kNoBoundary);
+     },
+     .windows = Returns(1),
+     .wine = {.differs = true, .underWine = Returns(kNoBoundary), .windowsReference = "CreatePrivateNamespaceW: "
+              "\"To create an object in this namespace, specify the object name as prefix\\\\objectname.\" Wine: no "
+              "boundary descriptor"}},
+    // "After the namespace handle is closed, subsequent calls to OpenPrivateNamespace fail, but all operations on
+    // objects in the namespace succeed." (CreatePrivateNamespaceW, Remarks)
+    {.name = "NamespaceIsFoundNoMoreOnceItsCreatorsHandleIsClosed",
+     .arrange = [](Scene& s) {
+         if (!s.Bound(kEveryoneSid)) return;
+         ASSERT_TRUE(s.CreateNamespace().result);
+         ASSERT_TRUE(s.OpenNamespace().result);
+         s.created.reset();
+     },
+     .call = [](Scene& s) { return s.boundary ? Returns(s.OpenNamespace().result) : Returns(kNoBoundary); },
+     .windows = Returns(0),
+     .wine = {.differs = true, .underWine = Returns(kNoBoundary), .windowsReference = "CreatePrivateNamespaceW, "
+              "Remarks. Wine: no boundary descriptor"}},
 };
 
 class ContractNamedObjects : public ::testing::TestWithParam<Row> {};

@@ -30,7 +30,7 @@ std::string Snapshot() {
     const auto event = w.named.FindEvent(u"Global\\test");
     const auto mapping = w.named.FindMapping(u"Global\\testmap");
     out << " messages " << slot->messages.size() << " set " << event->setCount << " word " << mapping->FirstWord();
-    out << " objects " << w.named.ObjectCount();
+    out << " objects " << w.named.ObjectCount() << " namespaces " << w.named.Namespaces().size();
     out << " started " << w.processes.started.size();
     for (const auto& p : w.processes.started) out << (p->exited ? " gone" : " running");
     const auto service = w.services.Find(u"Test");
@@ -56,7 +56,16 @@ struct Open {
     os::Handle token = nullptr;  // the caller's own token, for the cases that prepare it
     os::StatusHandle status = nullptr;
     os::Hwnd dialog = nullptr;  // while a case runs inside the dialog
+    os::Handle mutex = nullptr, boundary = nullptr, space = nullptr;  // for the cases that prepare them
 };
+
+// S-1-1-0, which the caller's token holds enabled.
+constexpr os::Byte kEveryoneSid[] = {1, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0};
+constexpr os::Byte kMediumLabel[] = {1, 1, 0, 0, 0, 0, 0, 16, 0x00, 0x20, 0, 0};
+void Bounded(Open& o) {
+    o.boundary = os::CreateBoundaryDescriptorW(u"test", 0);
+    os::AddSIDToBoundaryDescriptor(&o.boundary, kEveryoneSid);
+}
 
 struct FaultCase {
     Call call;
@@ -238,7 +247,24 @@ const FaultCase kCases[] = {
      [](Open& o) { o.file = os::CreateFileW(u"C:\\Dest\\log.txt", os::kGenericWrite, 0, os::kCreateNew, 0); }},
     {Call::FlushFileBuffers, false, [](Open& o) { return os::FlushFileBuffers(o.file) == os::kFalse; },
      [](Open& o) { o.file = os::CreateFileW(u"C:\\Dest\\log.txt", os::kGenericWrite, 0, os::kCreateNew, 0); }},
-    {Call::CreateMutexW, false, [](Open&) { return os::CreateMutexW(os::kTrue, u"Global\\testmutex") == nullptr; }},
+    {Call::CreateMutexW, false, [](Open&) { return os::CreateMutexW(nullptr, os::kTrue, u"Global\\testmutex") == nullptr; }},
+    {Call::OpenMutexW, false,
+     [](Open&) { return os::OpenMutexW(os::kSynchronize, os::kFalse, u"Global\\testmutex2") == nullptr; },
+     [](Open& o) { o.mutex = os::CreateMutexW(nullptr, os::kFalse, u"Global\\testmutex2"); }},
+    {Call::CreateBoundaryDescriptorW, false, [](Open&) { return os::CreateBoundaryDescriptorW(u"test", 0) == nullptr; }},
+    {Call::AddSIDToBoundaryDescriptor, false,
+     [](Open& o) { return os::AddSIDToBoundaryDescriptor(&o.boundary, kEveryoneSid) == os::kFalse; },
+     [](Open& o) { o.boundary = os::CreateBoundaryDescriptorW(u"test", 0); }},
+    {Call::AddIntegrityLabelToBoundaryDescriptor, false,
+     [](Open& o) { return os::AddIntegrityLabelToBoundaryDescriptor(&o.boundary, kMediumLabel) == os::kFalse; },
+     Bounded},
+    {Call::CreatePrivateNamespaceW, false,
+     [](Open& o) { return os::CreatePrivateNamespaceW(nullptr, o.boundary, u"test") == nullptr; }, Bounded},
+    {Call::OpenPrivateNamespaceW, false, [](Open& o) { return os::OpenPrivateNamespaceW(o.boundary, u"test") == nullptr; },
+     [](Open& o) {
+         Bounded(o);
+         o.space = os::CreatePrivateNamespaceW(nullptr, o.boundary, u"test");
+     }},
     {Call::WTSQueryUserToken, false,
      [](Open&) {
          os::Handle token = nullptr;
@@ -338,6 +364,9 @@ protected:
         if (open_.file && open_.file != os::InvalidHandle()) os::CloseHandle(open_.file);
         if (open_.token) os::CloseHandle(open_.token);
         os::FindClose(open_.find);
+        if (open_.mutex) os::CloseHandle(open_.mutex);
+        if (open_.space) os::ClosePrivateNamespace(open_.space, 0);
+        if (open_.boundary) os::DeleteBoundaryDescriptor(open_.boundary);
         SimTest::TearDown();
     }
     Open open_;

@@ -14,7 +14,8 @@ tv_native_test(updater_tests
   updater_responsive_test.cpp
   updater_progress_test.cpp
   update_log_test.cpp
-  updater_single_update_test.cpp)
+  updater_single_update_test.cpp
+  updater_privileged_guard_test.cpp)
 target_link_libraries(updater_tests PRIVATE updater_logic)
 target_include_directories(updater_tests PRIVATE ${TV_VERSION_INFO_DIR})
 target_compile_definitions(updater_tests PRIVATE TV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

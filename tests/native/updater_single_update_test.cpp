@@ -120,7 +120,7 @@ const GoesOnCase kGoesOn[] = {
      true},
     // Another user's run, or a program squatting the name: CreateMutexW fails with 5.
     {"refused_by_its_descriptor",
-     [](sim::World& w) { StartOtherRun(w, true).mutex->denyOpen = true; }, false},
+     [](sim::World& w) { StartOtherRun(w, true).mutex->security = sim::ParseSddl(u"D:").security; }, false},
     {"name_taken_by_an_event", [](sim::World& w) { w.named.AddEvent(kGuard); }, false},
 };
 

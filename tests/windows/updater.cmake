@@ -19,7 +19,7 @@ tv_windows_test(updater_e2e updater/updater_e2e_test.cpp updater/installation_fo
   updater/single_update_e2e_test.cpp updater/updater_progress_e2e_test.cpp
   updater/update_scene.cpp updater/update_log.cpp)
 target_link_libraries(updater_e2e PRIVATE e2e_updater_support shell32 ole32 uuid)
-add_dependencies(updater_e2e updater TarnVoskService)
+add_dependencies(updater_e2e updater TarnVoskService mutex_holder)
 
 # An update ended from outside in the middle of its copy, then run again (`ctest -R reliability`).
 tv_windows_test(updater_interrupted_e2e TEST_PREFIX reliability. updater/updater_interrupted_e2e_test.cpp

@@ -39,7 +39,19 @@ public:
     os::Dword CreateRefusingMutex(const os::String& name) override {
         auto lock = sim::Lock();
         holder_ = sim::world().processes.AddRunning(u"holder.exe", sim::Token::StandardUser());
-        sim::world().named.AddMutex(name, holder_, false)->denyOpen = true;
+        sim::world().named.AddMutex(name, holder_, false, sim::ParseSddl(u"D:").security);
+        return 0;
+    }
+    os::Dword CreateMutexWithDescriptor(const os::String& name, const os::String& sddl) override {
+        auto lock = sim::Lock();
+        auto& w = sim::world();
+        // Made by the calling program itself: its owner is the caller's default owner.
+        holder_ = w.processes.AddRunning(u"holder.exe", *w.processes.callerToken);
+        sim::ObjectSecurity security = sim::ParseSddl(sddl).security;
+        if (!security.owner) security.owner = w.processes.callerToken->DefaultOwner();
+        const auto key = w.named.KeyOf(name);
+        if (!key) return os::kErrorPathNotFound;
+        w.named.AddMutex(*key, holder_, false, security);
         return 0;
     }
     os::Dword EndMutexHolder() override {

@@ -91,6 +91,16 @@ public:
         refusing_ = common::OwnedHandle(::CreateMutexW(attributes.get(), FALSE, W(name)));
         return refusing_ ? 0 : ::GetLastError();
     }
+    os::Dword CreateMutexWithDescriptor(const os::String& name, const os::String& sddl) override {
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(W(sddl), SDDL_REVISION_1, &descriptor, nullptr))
+            return ::GetLastError();
+        SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+        described_ = common::OwnedHandle(::CreateMutexW(&attributes, FALSE, W(name)));
+        const DWORD error = described_ ? 0 : ::GetLastError();
+        ::LocalFree(descriptor);
+        return error;
+    }
     os::Dword EndMutexHolder() override {
         if (!holder_) return ERROR_INVALID_HANDLE;
         holder_.Terminate(1);
@@ -118,6 +128,7 @@ private:
     common::OwnedHandle mapping_;
     void* view_ = nullptr;
     common::OwnedHandle refusing_;
+    common::OwnedHandle described_;
     e2e::RunningProcess holder_;
 };
 

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "support/files.h"
+#include "support/process.h"
 #include "support/wait.h"
 #include "updater/dialog_probe.h"
+#include "updater/update_log.h"
 #include "updater/update_scene.h"
 
 namespace {
@@ -152,6 +154,60 @@ TEST(UpdaterEndToEnd, SecondUpdaterBringsTheRunningUpdatesDialogForward) {
               (Texts{L"Stopping service...", L"[4] Updating files...", L"Re-starting application..."}))
         << e2e::Timeline(firstProbe);
     EXPECT_EQ(firstProbe.MessageTexts(), Texts{});
+}
+
+// Today's guard name held by another process with a descriptor that grants SYSTEM alone
+// (its owner too, so that no implicit owner's right lets anyone in), as a deployment
+// tool's SYSTEM run of an older build holds it. Under Wine there are no private
+// namespaces, so the updater's privileged guard is that global name: CreateMutexW is
+// refused, so is the open for a wait, and a privileged run never goes on beside a guard
+// it cannot see into. Before, it went on unguarded.
+TEST(UpdaterEndToEnd, GuardNameHeldWithASystemOnlyDescriptorStopsTheUpdaterWith1618AndNothingChanged) {
+    UpdateScene scene;
+    ASSERT_EQ(scene.Prepare(), 0u);
+    auto standin = e2e::StartStandin(scene.Installation());
+    ASSERT_TRUE(standin.process) << "error " << standin.error;
+    const auto installedBefore = e2e::ReadWholeFile(scene.Installation() + L"TarnVosk.exe");
+    ASSERT_TRUE(installedBefore.has_value());
+
+    const std::wstring ready = L"single_update_holder_ready_" + std::to_wstring(::GetCurrentProcessId());
+    common::OwnedHandle readyEvent(::CreateEventW(nullptr, TRUE, FALSE, ready.c_str()));
+    ASSERT_TRUE(readyEvent);
+    auto holder = e2e::StartProcess(e2e::Quoted(e2e::BinFolder() + L"mutex_holder.exe") +
+                                    L" Global\\TarnVoskUpdater " + ready + L" owned O:SYD:P(A;;GA;;;SY)");
+    ASSERT_TRUE(holder.process) << "error " << holder.error;
+    ASSERT_EQ(::WaitForSingleObject(readyEvent.get(), 30000), WAIT_OBJECT_0) << "the holder made the mutex";
+    // What the holder's descriptor lets this (administrator's) process do with the name.
+    common::OwnedHandle created(::CreateMutexW(nullptr, FALSE, L"Global\\TarnVoskUpdater"));
+    EXPECT_FALSE(created) << "refused all access";
+    common::OwnedHandle forAWait(::OpenMutexW(SYNCHRONIZE, FALSE, L"Global\\TarnVoskUpdater"));
+    EXPECT_FALSE(forAWait) << "refused a wait";
+    const auto logsBefore = e2e::UpdateLogNames();
+
+    auto updater = scene.StartUpdater();
+    ASSERT_TRUE(updater.process) << "error " << updater.error;
+    e2e::DialogProbe probe(updater.process.id());  // answers the message with OK
+    const auto code = updater.process.WaitForExit(kUpdateBound);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, kInstallAlreadyRunning);
+    EXPECT_FALSE(probe.DialogSeen()) << "no dialog of its own";
+    EXPECT_EQ(probe.StatusTexts(), Texts{});
+
+    EXPECT_EQ(e2e::ReadWholeFile(scene.Installation() + L"TarnVosk.exe"), installedBefore) << "nothing copied";
+    EXPECT_FALSE(standin.process.WaitForExit(std::chrono::milliseconds(0)).has_value()) << "the application runs on";
+    const auto runs = scene.Runs();
+    ASSERT_EQ(runs.size(), 1u) << "not started again";
+    EXPECT_TRUE(runs[0].messages.empty()) << "no close request";
+    std::vector<std::wstring> newLogs;
+    for (const auto& name : e2e::UpdateLogNames())
+        if (!logsBefore.count(name)) newLogs.push_back(name);
+    ASSERT_EQ(newLogs.size(), 1u);
+    const auto log = e2e::ReadUpdateLog(newLogs[0]);
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_NE(log[1].find("not run: another update is running, nothing was changed"), std::string::npos) << log[1];
+
+    holder.process.Terminate(1);
+    standin.process.Terminate(1);
 }
 
 }  // namespace
