@@ -143,4 +143,21 @@ Bool ConvertStringSecurityDescriptorToSecurityDescriptorW(const Char* stringSecu
                                                           void** securityDescriptor, Dword* size);
 void* LocalFree(void* memory);
 
+// The update log's folder, held open: a file or folder opened or made relative to a
+// folder's handle (ObjectAttributes::rootDirectory), what it is, its deletion through its
+// handle, its owner and access list set and its owner read through a handle (the
+// descriptor GetSecurityInfo hands out is freed with LocalFree), and the privileges a
+// backup-intent open uses.
+NtStatus NtCreateFile(Handle* fileHandle, Dword desiredAccess, ObjectAttributes* objectAttributes,
+                      IoStatusBlock* ioStatusBlock, std::int64_t* allocationSize, Dword fileAttributes,
+                      Dword shareAccess, Dword createDisposition, Dword createOptions, void* eaBuffer, Dword eaLength);
+Bool GetFileInformationByHandle(Handle file, ByHandleFileInformation* information);
+Bool SetFileInformationByHandle(Handle file, int fileInformationClass, void* information, Dword bufferSize);
+Bool SetKernelObjectSecurity(Handle handle, Dword securityInformation, void* securityDescriptor);
+Dword GetSecurityInfo(Handle handle, int objectType, Dword securityInfo, void** owner, void** group, void** dacl,
+                      void** sacl, void** securityDescriptor);
+Bool LookupPrivilegeValueW(const Char* systemName, const Char* name, Luid* luid);
+Bool AdjustTokenPrivileges(Handle token, Bool disableAllPrivileges, TokenPrivileges* newState, Dword bufferLength,
+                           TokenPrivileges* previousState, Dword* returnLength);
+
 }  // namespace os
