@@ -1,12 +1,15 @@
 // Security descriptors made from SDDL text, as the platform's self-relative ones in
 // memory from the local heap: kept in the handle table, so one never freed shows as
-// left open. A folder made with one keeps its text; access checks against it are not
-// modelled (DenyWrite and DenyChanges stand for what a folder's list refuses).
+// left open. Each keeps its text and its parts (access_check.h), which the objects
+// made with it are checked against. A folder made with one keeps its text; access
+// checks on folders are not modelled (DenyWrite and DenyChanges stand for what a
+// folder's list refuses).
 #pragma once
 
 #include <memory>
 
 #include "platform/os_types.h"
+#include "platform/sim/access_check.h"
 
 namespace sim {
 
@@ -14,6 +17,7 @@ inline constexpr os::Dword kErrorInvalidSecurityDescr = 1338;
 
 struct SecurityDescriptor {
     os::String sddl;
+    ObjectSecurity security;
 };
 
 // The descriptor behind memory that ConvertStringSecurityDescriptorToSecurityDescriptorW

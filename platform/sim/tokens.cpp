@@ -3,6 +3,7 @@
 #include "platform/sim/tokens.h"
 
 #include <cstring>
+#include <string>
 
 #include "platform/os.h"
 #include "platform/sim/world.h"
@@ -27,13 +28,57 @@ std::vector<os::Byte> Token::SidBytes() const {
     return bytes;
 }
 
-Token Token::StandardUser() { return Token{.userSid = kStandardUserSid}; }
-Token Token::FilteredAdministrator() { return Token{.userSid = kAdministratorSid}; }
+os::String Token::UserSid() const {
+    os::String text = u"S-1-5";
+    for (const os::Dword part : userSid) {
+        text += u'-';
+        for (const char c : std::to_string(part)) text += static_cast<os::Char>(c);
+    }
+    return text;
+}
+
+namespace {
+
+constexpr os::Dword kEnabledGroup = kSeGroupMandatory | kSeGroupEnabledByDefault | kSeGroupEnabled;
+
+std::vector<TokenGroup> InteractiveGroups() {
+    return {{sid::kEveryone, kEnabledGroup},          {sid::kUsers, kEnabledGroup},
+            {sid::kInteractive, kEnabledGroup},       {sid::kAuthenticatedUsers, kEnabledGroup},
+            {sid::kThisOrganization, kEnabledGroup},  {sid::kLocal, kEnabledGroup}};
+}
+
+std::vector<Ace> FullControlFor(const os::String& creator) {
+    return {{Ace::Type::Allow, 0, kGenericAll, creator}, {Ace::Type::Allow, 0, kGenericAll, sid::kLocalSystem}};
+}
+
+}  // namespace
+
+Token Token::StandardUser() {
+    Token t{.userSid = kStandardUserSid, .groups = InteractiveGroups()};
+    t.defaultDacl = FullControlFor(t.UserSid());
+    return t;
+}
+Token Token::FilteredAdministrator() {
+    Token t{.userSid = kAdministratorSid, .groups = InteractiveGroups()};
+    t.groups.push_back({sid::kAdministrators, kSeGroupUseForDenyOnly});
+    t.defaultDacl = FullControlFor(t.UserSid());
+    return t;
+}
 Token Token::ElevatedAdministrator() {
-    return Token{.userSid = kAdministratorSid, .elevated = true, .integrity = Integrity::High, .mayImpersonate = true};
+    Token t{.userSid = kAdministratorSid, .elevated = true, .integrity = Integrity::High, .mayImpersonate = true,
+            .groups = InteractiveGroups(), .defaultOwner = sid::kAdministrators};
+    t.groups.push_back({sid::kAdministrators, kEnabledGroup | kSeGroupOwner});
+    t.defaultDacl = FullControlFor(sid::kAdministrators);
+    return t;
 }
 Token Token::LocalSystem() {
-    return Token{.userSid = {18}, .elevated = true, .integrity = Integrity::System, .mayImpersonate = true};
+    Token t{.userSid = {18}, .elevated = true, .integrity = Integrity::System, .mayImpersonate = true};
+    t.groups = {{sid::kAdministrators, kEnabledGroup | kSeGroupOwner},
+                {sid::kEveryone, kEnabledGroup},
+                {sid::kAuthenticatedUsers, kEnabledGroup}};
+    t.defaultDacl = {{Ace::Type::Allow, 0, kGenericAll, sid::kLocalSystem},
+                     {Ace::Type::Allow, 0, kGenericRead | kGenericExecute | kReadControl, sid::kAdministrators}};
+    return t;
 }
 
 }  // namespace sim

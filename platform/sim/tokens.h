@@ -1,12 +1,13 @@
-// Access tokens: who a process runs as (its user's SID, whether it is elevated, its
-// integrity level, the privilege to start a process with another's token), and what
-// a handle to one may do.
+// Access tokens: who a process runs as (its user's SID and groups, whether it is
+// elevated, its integrity level, the privilege to start a process with another's
+// token, the owner and DACL its new objects get), and what a handle to one may do.
 #pragma once
 
 #include <memory>
 #include <vector>
 
 #include "platform/os_types.h"
+#include "platform/sim/access_check.h"
 
 namespace sim {
 
@@ -25,12 +26,27 @@ struct Token {
     int type = os::kTokenPrimary;
     // What the token's DACL grants the calling program.
     os::Dword grantsToCaller = os::kTokenAllAccess;
+    // Its groups, with their attributes (TokenGroups), for access checks.
+    std::vector<TokenGroup> groups;
+    // The owner and DACL of an object it makes without a descriptor of its own
+    // (TokenOwner, TokenDefaultDacl); an empty owner is the user.
+    os::String defaultOwner;
+    std::vector<Ace> defaultDacl;
 
     // The SID as the platform lays it out: revision 1, count, authority, sub-authorities.
     std::vector<os::Byte> SidBytes() const;
     bool IsLocalSystem() const { return userSid == std::vector<os::Dword>{18}; }
+    os::String UserSid() const;  // "S-1-5-..."
+    os::String DefaultOwner() const { return defaultOwner.empty() ? UserSid() : defaultOwner; }
 
-    // Windows' defaults for the usual kinds of sign-in.
+    // Windows' defaults for the usual kinds of sign-in. Each interactive one holds
+    // Everyone, Users, Interactive, Authenticated Users, This Organization and Local,
+    // enabled; the administrator's filtered token holds Administrators for deny only
+    // (UAC: "the Administrators group is marked deny-only"), its elevated one enabled,
+    // as the group that owns what it makes; LocalSystem holds Administrators enabled,
+    // Everyone and Authenticated Users. New objects get the creator (the user, or
+    // Administrators for an elevated administrator) and SYSTEM in full control;
+    // LocalSystem's also let Administrators read and wait (GR, GX, RC).
     static Token StandardUser();            // a standard user, medium integrity
     static Token FilteredAdministrator();   // an administrator without elevation, as the shell runs
     static Token ElevatedAdministrator();   // the same administrator, elevated (high integrity)
