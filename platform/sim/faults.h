@@ -69,6 +69,12 @@ enum class Call {
     CreateMutexW,
     // The update log's folder, made with its own security descriptor.
     ConvertStringSecurityDescriptorToSecurityDescriptorW,
+    // The update log's folder held open by handle.
+    NtCreateFile,
+    SetKernelObjectSecurity,
+    GetSecurityInfo,
+    SetFileInformationByHandle,
+    AdjustTokenPrivileges,
 };
 
 const char* CallName(Call call);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "platform/os_types.h"
 #include "platform/sim/access_check.h"
@@ -18,6 +19,7 @@ inline constexpr os::Dword kErrorInvalidSecurityDescr = 1338;
 struct SecurityDescriptor {
     os::String sddl;
     ObjectSecurity security;
+    std::vector<os::Byte> ownerSid;  // where GetSecurityInfo's owner points, when it hands one out
 };
 
 // The descriptor behind memory that ConvertStringSecurityDescriptorToSecurityDescriptorW
