@@ -399,7 +399,9 @@ TEST_F(UpdateLogTest, FoldersItMakesLetUsersOnlyRead) {
             << sim::Narrow(folder);
         EXPECT_FALSE(UserMayAddTo(folder)) << sim::Narrow(folder);
     }
-    EXPECT_EQ(RunsLog().back().substr(24), "exit: code 0");
+    const Lines log = RunsLog();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().substr(24), "exit: code 0");
     EXPECT_EQ(sim::Narrow(world().files.SecurityDescriptorOf(kLogFolder + kThisRunsLog)),
               sim::Narrow(sim::CanonicalSddl(
                   u"O:BAD:(A;ID;FA;;;SY)(A;ID;FA;;;BA)(A;ID;0x1200a9;;;BU)")))
@@ -464,7 +466,9 @@ TEST_P(TakenOver, LevelFoundGetsTheFoldersOwnerAndList) {
             << sim::Narrow(folder);
         EXPECT_FALSE(UserMayAddTo(folder)) << sim::Narrow(folder);
     }
-    EXPECT_EQ(RunsLog().back().substr(24), "exit: code 0");
+    const Lines log = RunsLog();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().substr(24), "exit: code 0");
     for (const auto& privilege : world().processes.callerToken->privileges)
         EXPECT_FALSE(privilege.enabled) << "privilege " << privilege.luid << " left enabled";
 }
