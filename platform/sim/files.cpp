@@ -176,10 +176,10 @@ std::vector<os::String> FileSystem::Tree(const os::String& folder) const {
     std::function<void(const FileNode&, const os::String&)> walk = [&](const FileNode& node, const os::String& prefix) {
         for (const auto& [key, child] : node.children) {
             if (child->directory) {
-                out.push_back(prefix + child->name + u"\\");
-                walk(*child, prefix + child->name + u"\\");
+                out.push_back(prefix + key + u"\\");
+                walk(*child, prefix + key + u"\\");
             } else {
-                out.push_back(prefix + child->name + u"=" + Widen(child->content));
+                out.push_back(prefix + key + u"=" + Widen(child->content));
             }
         }
     };
@@ -342,7 +342,8 @@ Handle FindFirstFileW(const Char* pattern, FindData* data) {
         state->entries.push_back(sim::MakeFindData(u"..", kFileAttributeDirectory));
     }
     for (const auto& [key, child] : folder->children)
-        if (sim::MatchesPattern(filter, child->name)) state->entries.push_back(sim::MakeFindData(child->name, child->attributes));
+        // Each entry by its own name: a file with two names (a hard link) is listed under each.
+        if (sim::MatchesPattern(filter, key)) state->entries.push_back(sim::MakeFindData(key, child->attributes));
     if (state->entries.empty()) return finish(kErrorFileNotFound);
     *data = state->entries[state->next++];
     call.succeeded = true;

@@ -608,16 +608,20 @@ INSTANTIATE_TEST_SUITE_P(Table, SwappedAfterTheCheck, ::testing::ValuesIn(kSwaps
 // a hard link a user made to a file of SYSTEM's (owned by SYSTEM, but with two names).
 TEST_F(UpdateLogTest, PlantedFutureLogsNeitherCountNorGo) {
     auto& files = world().files;
-    files.AddFolder(kLogFolder);
-    files.SetSecurity(kLogFolder, support::kProgramDataSecurity);
+    // A standard user's run made the levels, as the updater itself once did, and the
+    // user then put the files in (each inheriting ProgramData's lists: its maker in full
+    // control, SYSTEM and the administrators too).
+    for (const auto& level : kLogFolders) ASSERT_TRUE(os::CreateDirectoryW(level.c_str())) << sim::Narrow(level);
     std::vector<os::String> planted;
     for (int i = 1; i <= 20; ++i) {
         planted.push_back(u"updater-99991231-235959-" + sim::Widen(std::to_string(i)) + u".log");
-        files.AddFile(kLogFolder + planted.back(), "planted");
-        files.SetSecurity(kLogFolder + planted.back(), u"O:" + StandardUser() + u"D:(A;;FA;;;" + StandardUser() + u")");
+        os::UniqueFile file(os::CreateFileW((kLogFolder + planted.back()).c_str(), os::kGenericWrite, 0, os::kCreateNew,
+                                            os::kFileAttributeNormal));
+        ASSERT_TRUE(file) << sim::Narrow(planted.back());
     }
+    // And a second name for a file of SYSTEM's that the administrators may change.
     files.AddFile(u"C:\\Windows\\System32\\config\\state.dat", "system's");
-    files.SetSecurity(u"C:\\Windows\\System32\\config\\state.dat", u"O:SYD:(A;;FA;;;SY)");
+    files.SetSecurity(u"C:\\Windows\\System32\\config\\state.dat", u"O:SYD:(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1200a9;;;BU)");
     files.AddHardLink(kLogFolder + u"updater-99991231-235959-99.log", u"C:\\Windows\\System32\\config\\state.dat");
     const auto real = OldLogs(25);
     for (const auto& name : real) {

@@ -78,7 +78,7 @@ Drive ReadDrive(const sim::World& w) {
     std::function<void(const sim::FileNode&, const os::String&)> walk = [&](const sim::FileNode& node,
                                                                              const os::String& path) {
         for (const auto& [key, child] : node.children) {
-            const os::String full = path + child->name;
+            const os::String full = path + key;  // the entry's own name (a hard link has its own)
             if (child->directory) {
                 drive.folders.insert(full + u"\\");
                 walk(*child, full + u"\\");
