@@ -571,9 +571,9 @@ TEST_P(SwappedAfterTheCheck, NothingGoesThroughTheJunction) {
     }
     const auto targetBefore = world().files.Tree(kTarget);
     std::optional<os::Dword> swapped;
-    // Once the last level is open, as the run goes on to make its log.
+    // Once the last level has been checked and taken over, as the run goes on to make its log.
     world().files.afterCall = [&](sim::FileSystem& files, const sim::FileCall& call) {
-        if (swapped || call.op != sim::FileCall::Op::NtCreateFile || !call.succeeded ||
+        if (swapped || call.op != sim::FileCall::Op::SetSecurity || !call.succeeded ||
             !sim::EqualNoCase(call.path + u"\\", kLogFolder))
             return;
         if (!c.inPlace) {
@@ -592,8 +592,10 @@ TEST_P(SwappedAfterTheCheck, NothingGoesThroughTheJunction) {
     ASSERT_TRUE(swapped.has_value()) << "the swap was tried";
     if (!c.inPlace) {
         EXPECT_EQ(*swapped, os::kErrorSharingViolation) << "renamed while the run held it";
-        EXPECT_TRUE(world().files.Exists(kLogFolder + kThisRunsLog));
     }
+    const sim::FileNode* held = world().files.Find(sim::SplitPath(kLogFolder), false);
+    ASSERT_NE(held, nullptr);
+    EXPECT_TRUE(held->children.count(kThisRunsLog)) << "the log made in the folder the run held";
     EXPECT_EQ(world().files.Tree(kTarget), targetBefore) << "nothing made or deleted through the junction";
     for (const auto& call : world().files.Calls())
         EXPECT_NE(call.path.rfind(kTarget, 0), 0u) << "a call on the target: " << sim::Narrow(call.path);
