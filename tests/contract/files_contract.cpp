@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -226,9 +225,24 @@ constexpr os::Dword kFile = os::kFileNonDirectoryFile | os::kFileOpenReparsePoin
 constexpr const char* kSharing =
     "CreateFileW, FILE_SHARE_DELETE: \"If this flag is not specified, but the file or device has been opened for "
     "delete access, the function fails\"; the other way round the same (Creating and Opening Files)";
+constexpr const char* kOwnerSet =
+    "SetKernelObjectSecurity with OWNER_SECURITY_INFORMATION sets the owner; SetSecurityInfo: the owner SID \"must be "
+    "one that can be assigned as the owner\", as the Administrators group of an elevated administrator is (Owner of "
+    "a New Object). Wine takes the call but keeps its own user (S-1-5-21-0-0-0-1000) as every file's owner";
 const os::Char* const kLogFolderSddl = u"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
-// S-1-5-32-544 as the platform lays it out.
-constexpr os::Byte kAdministratorsSid[] = {1, 2, 0, 0, 0, 0, 0, 5, 32, 0, 0, 0, 0x20, 2, 0, 0};
+// A SID in memory as its string form: revision, the authority (six bytes, big-endian),
+// then each sub-authority (four bytes, little-endian).
+std::string SidText(const void* sid) {
+    const auto* b = static_cast<const os::Byte*>(sid);
+    unsigned long long authority = 0;
+    for (int i = 2; i < 8; ++i) authority = authority << 8 | b[i];
+    std::string out = "S-" + std::to_string(b[0]) + "-" + std::to_string(authority);
+    for (int i = 0; i < b[1]; ++i) {
+        const os::Byte* part = b + 8 + 4 * i;
+        out += "-" + std::to_string(part[0] | part[1] << 8 | part[2] << 16 | static_cast<unsigned long>(part[3]) << 24);
+    }
+    return out;
+}
 
 const Row kRows[] = {
     // The update log's folder held open: NtCreateFile relative to a held folder's handle.
@@ -315,13 +329,12 @@ const Row kRows[] = {
          os::UniqueLocalMemory read;
          const os::Dword error = os::GetSecurityInfo(folder.get(), os::kSeFileObject, os::kOwnerSecurityInformation,
                                                      &owner, nullptr, nullptr, nullptr, read.put());
-         returned = error ? "GetSecurityInfo " + std::to_string(error)
-                    : owner && std::memcmp(owner, kAdministratorsSid, sizeof kAdministratorsSid) == 0
-                        ? "owned by the administrators"
-                        : "owned by another";
+         returned = error ? "GetSecurityInfo " + std::to_string(error) : owner ? "owner " + SidText(owner) : "no owner";
          return kSucceeds;
      },
-     .windows = kSucceeds, .returned = "owned by the administrators"},
+     .windows = kSucceeds, .returned = "owner S-1-5-32-544",
+     .wine = {.differs = true, .underWine = kSucceeds, .windowsReference = kOwnerSet},
+     .returnedUnderWine = "owner S-1-5-21-0-0-0-1000"},
     // CopyFileW, as the mirror copies a package file over the installation.
     {.name = "copy_to_a_new_file",
      .call = [](const os::String& root, std::string&) { return Copy(root + u"Pkg\\a.txt", root + u"Dest\\new.txt"); },
