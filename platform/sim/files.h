@@ -188,10 +188,12 @@ private:
 };
 
 // CreateFileW for every name outside the mailslot namespace. Creating needs a
-// folder that lets one in; FILE_FLAG_DELETE_ON_CLOSE removes the file when its
-// handle is closed. CREATE_NEW and OPEN_EXISTING are modelled; other dispositions
-// fail with ERROR_INVALID_PARAMETER, so a new use shows up here first. Sharing
-// between the simulation's own handles is not checked.
+// folder that lets one in (its access list too, where modelled); FILE_FLAG_DELETE_ON_CLOSE
+// removes the file when its handle is closed; a folder opens only with
+// FILE_FLAG_BACKUP_SEMANTICS, and FILE_FLAG_OPEN_REPARSE_POINT opens a link itself.
+// CREATE_NEW and OPEN_EXISTING are modelled; other dispositions fail with
+// ERROR_INVALID_PARAMETER, so a new use shows up here first. The simulation's own
+// handles are checked against each other's share modes (open_files.h).
 os::Handle CreateDiskFile(const os::String& name, os::Dword access, os::Dword shareMode, os::Dword creationDisposition,
                           os::Dword flagsAndAttributes);
 

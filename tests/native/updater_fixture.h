@@ -90,15 +90,16 @@ protected:
     // time stamp and CR LF.
     std::vector<std::string> LogLines() const {
         std::vector<std::string> out;
-        for (const auto& folder : {kLogFolder, kUserLogFolder})
-        for (const auto& entry : sim::world().files.Tree(folder)) {
-            const auto eq = entry.find(u'=');
-            if (eq == os::String::npos) continue;
-            const std::string content = *sim::world().files.Content(folder + entry.substr(0, eq));
-            for (std::size_t at = 0; at < content.size();) {
-                const std::size_t end = std::min(content.find("\r\n", at), content.size());
-                out.push_back(content.substr(std::min(at + 24, end), end - std::min(at + 24, end)));
-                at = end + 2;
+        for (const auto& folder : {kLogFolder, kUserLogFolder}) {
+            for (const auto& entry : sim::world().files.Tree(folder)) {
+                const auto eq = entry.find(u'=');
+                if (eq == os::String::npos) continue;
+                const std::string content = *sim::world().files.Content(folder + entry.substr(0, eq));
+                for (std::size_t at = 0; at < content.size();) {
+                    const std::size_t end = std::min(content.find("\r\n", at), content.size());
+                    out.push_back(content.substr(std::min(at + 24, end), end - std::min(at + 24, end)));
+                    at = end + 2;
+                }
             }
         }
         return out;
