@@ -92,11 +92,11 @@ inline constexpr os::Dword kRestartTokenAccess = os::kTokenQuery | os::kTokenDup
 inline constexpr const os::Char* kLogFolderLevels[] = {u"Nalvern Software", u"Tarn Vosk", u"Logs"};
 // Each level of the privileged runs' folder, whether made or found: owned by the
 // administrators, its list protected from inheriting ProgramData's (which lets every
-// user make folders and files), SYSTEM and the administrators in control, users listing
-// and reading (0x1200a9: read, execute and synchronise). Nobody else can add, change or
-// delete anything in it, nor put a junction in it.
-inline constexpr const os::Char* kLogFolderAccess =
-    u"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
+// user make folders and files), SYSTEM and the administrators in control and nobody
+// else let in. Nobody else can add, change or delete anything in it, nor put a junction
+// in it, nor open a level at all: one who could read it could hold it open without
+// sharing and so keep every privileged run from opening it, and from logging.
+inline constexpr const os::Char* kLogFolderAccess = u"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
 // A privileged run's log: owned by the administrators, its access list inherited from Logs.
 inline constexpr const os::Char* kPrivilegedLogAccess = u"O:BA";
 // A log name that is taken gets a suffix ("-2" to this): the next free name.

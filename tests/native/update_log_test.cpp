@@ -379,9 +379,9 @@ INSTANTIATE_TEST_SUITE_P(Table, Retention, ::testing::Combine(::testing::ValuesI
                          });
 
 // The privileged runs' folder, as every level of it must be, made or found: owned by the
-// administrators, SYSTEM and the administrators in control, users listing and reading,
-// nothing inherited from ProgramData (which lets every user add files and folders).
-const os::String kProtected = sim::CanonicalSddl(u"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)");
+// administrators, SYSTEM and the administrators in control, nobody else let in, nothing
+// inherited from ProgramData (which lets every user add files and folders).
+const os::String kProtected = sim::CanonicalSddl(u"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)");
 const os::String kLogFolders[] = {kProgramData + u"\\Nalvern Software\\", kProgramData + u"\\Nalvern Software\\Tarn Vosk\\",
                                   kLogFolder};
 
@@ -404,7 +404,7 @@ TEST_F(UpdateLogTest, FoldersItMakesLetUsersOnlyRead) {
     EXPECT_EQ(log.back().substr(24), "exit: code 0");
     EXPECT_EQ(sim::Narrow(world().files.SecurityDescriptorOf(kLogFolder + kThisRunsLog)),
               sim::Narrow(sim::CanonicalSddl(
-                  u"O:BAD:(A;ID;FA;;;SY)(A;ID;FA;;;BA)(A;ID;0x1200a9;;;BU)")))
+                  u"O:BAD:(A;ID;FA;;;SY)(A;ID;FA;;;BA)")))
         << "the log the administrators' own, its list inherited from Logs";
     EXPECT_EQ(world().handles.OpenCount(sim::Kind::LocalMemory), 0u) << "the descriptors freed";
 }
@@ -638,6 +638,26 @@ TEST_F(UpdateLogTest, PlantedFutureLogsNeitherCountNorGo) {
     for (std::size_t i = 0; i < real.size(); ++i)
         EXPECT_EQ(files.Exists(kLogFolder + real[i]), i >= 6) << sim::Narrow(real[i]) << ": the newest 19 kept";
     EXPECT_TRUE(files.Exists(kLogFolder + kThisRunsLog));
+}
+
+// A user who could open a level could hold it open without sharing, and so keep every
+// privileged run from opening it and from logging, for as long as they like. Once a
+// privileged run has made or taken over the levels, no standard user can open one.
+TEST_F(UpdateLogTest, NoUserCanHoldALevelOpen) {
+    RunElevated(world());
+    ASSERT_EQ(RunUpdater(), 0);
+    world().processes.callerToken = std::make_shared<sim::Token>(sim::Token::StandardUser());
+    std::vector<os::UniqueFile> held;
+    for (const auto& level : kLogFolders) {
+        held.emplace_back(os::CreateFileW(level.c_str(), os::kFileListDirectory, 0, os::kOpenExisting,
+                                          os::kFileFlagBackupSemantics));
+        const os::Dword error = held.back() ? os::kErrorSuccess : os::GetLastError();
+        EXPECT_EQ(error, os::kErrorAccessDenied) << sim::Narrow(level) << " held open by a standard user";
+    }
+    world().files.Remove(sim::SplitPath(kLogFolder + kThisRunsLog));
+    RunElevated(world());
+    ASSERT_EQ(RunUpdater(), 0);
+    EXPECT_EQ(LogsIn(kLogFolder).size(), 1u) << "the next privileged run logs";
 }
 
 // A name already taken (two runs of one second and one process id, or a file made in

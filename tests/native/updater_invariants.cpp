@@ -234,12 +234,12 @@ void CheckDialogAndMessages(const sim::World& w, const Facts& facts, std::vector
 }
 
 // Each level of a log folder that the run made: in ProgramData with the folder's own
-// descriptor (the administrators' own, SYSTEM and the administrators in control, users
-// reading); in the user's local application data the caller's own, nobody let in whom
+// descriptor (the administrators' own, SYSTEM and the administrators in control, nobody
+// else let in); in the user's local application data the caller's own, nobody let in whom
 // that folder does not let in already.
 void CheckLogFolders(const sim::World& w, const Facts& facts, std::vector<std::string>& broken) {
     static const os::String kProtected =
-        sim::CanonicalSddl(u"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)");
+        sim::CanonicalSddl(u"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)");
     for (const auto& level : update_scenario::kLogFolders) {
         if (facts.before.folders.count(level) || !w.files.IsFolder(level)) continue;
         if (w.files.SecurityDescriptorOf(level) != kProtected)
