@@ -99,17 +99,20 @@ inline constexpr os::Dword kRestartTokenAccess = os::kTokenQuery | os::kTokenDup
 // threaded, as a thread with windows must be, without the old OLE 1 DDE.
 inline constexpr os::Dword kComApartment = os::kCoInitApartmentThreaded | os::kCoInitDisableOle1Dde;
 
-// The update log's folder below the machine's program data, ending with a backslash.
-inline constexpr const os::Char* kLogFolderBelowProgramData = u"Nalvern Software\\Tarn Vosk\\Logs\\";
-// The access list of each level of it the updater makes, none inherited: SYSTEM and the
-// administrators control it, users may list and read (0x1200a9: read, execute and
-// synchronise), so no user can put a junction or anything else of their own in it.
-inline constexpr const os::Char* kLogFolderAccess = u"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
-// The last level, Logs, also lets users add files (0x2, FILE_ADD_FILE, on the folder
-// alone), so that a run with standard rights still writes its log; each file is then its
-// creator's (CREATOR OWNER, on files only) and readable by all. No folder, and so no
-// junction, can be made in it, and nobody's file but their own can be changed or deleted.
-inline constexpr const os::Char* kLogsAccess =
-    u"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)(A;;0x2;;;BU)(A;OIIO;FA;;;CO)";
+// The update log's folder, below the machine's program data for privileged runs and
+// below the user's own local application data for runs with standard rights; each level
+// on its own line, the last one holding the logs.
+inline constexpr const os::Char* kLogFolderLevels[] = {u"Nalvern Software", u"Tarn Vosk", u"Logs"};
+// Each level of the privileged runs' folder, whether made or found: owned by the
+// administrators, its list protected from inheriting ProgramData's (which lets every
+// user make folders and files), SYSTEM and the administrators in control and nobody
+// else let in. Nobody else can add, change or delete anything in it, nor put a junction
+// in it, nor open a level at all: one who could read it could hold it open without
+// sharing and so keep every privileged run from opening it, and from logging.
+inline constexpr const os::Char* kLogFolderAccess = u"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+// A privileged run's log: owned by the administrators, its access list inherited from Logs.
+inline constexpr const os::Char* kPrivilegedLogAccess = u"O:BA";
+// A log name that is taken gets a suffix ("-2" to this): the next free name.
+inline constexpr unsigned kLogNameTries = 100;
 
 }  // namespace updater

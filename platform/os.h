@@ -180,8 +180,8 @@ Bool CreateProcessAsUserW(Handle token, const Char* applicationName, Char* comma
                           StartupInfo* startupInfo, ProcessInformation* processInformation);
 // The start of a program by the shell that draws the desktop, as that shell's own user:
 // the desktop's folder view found among the shell's windows (IShellWindows::FindWindowSW,
-// SWC_DESKTOP), its browser's active view, the
-// view's background object (IShellFolderViewDual) and its application object, whose
+// SWC_DESKTOP), its browser's active view, the view's background object
+// (IShellFolderViewDual) and its application object, whose
 // IShellDispatch2::ShellExecute opens `file` from `directory`. S_OK once the shell has
 // taken the request; otherwise the first failing step's HRESULT (S_FALSE: no desktop
 // window among the shell's). Needs COM initialised on the calling thread.
@@ -197,8 +197,9 @@ Bool UpdateWindow(Hwnd window);
 Uint RegisterWindowMessageW(const Char* name);
 Bool ChangeWindowMessageFilterEx(Hwnd window, Uint message, Dword action, void* changeFilterStruct);
 // COM on the calling thread (also needed by the start through the desktop's shell), and
-// the one object made through it: the taskbar's list of buttons (CLSID_TaskbarList as IID_ITaskbarList3; *object is then a TaskbarList3), its
-// methods named as the platform's C headers name them.
+// the one object made through it: the taskbar's list of buttons (CLSID_TaskbarList as
+// IID_ITaskbarList3; *object is then a TaskbarList3), its methods named as the
+// platform's C headers name them.
 HResult CoInitializeEx(void* reserved, Dword coInit);
 void CoUninitialize();
 HResult CoCreateInstance(const Guid& clsid, void* outer, Dword context, const Guid& iid, void** object);
@@ -206,5 +207,22 @@ HResult ITaskbarList3_HrInit(TaskbarList3 list);
 HResult ITaskbarList3_SetProgressValue(TaskbarList3 list, Hwnd window, std::uint64_t completed, std::uint64_t total);
 HResult ITaskbarList3_SetProgressState(TaskbarList3 list, Hwnd window, int flags);
 Uint ITaskbarList3_Release(TaskbarList3 list);
+
+// The update log's folder, held open: a file or folder opened or made relative to a
+// folder's handle (ObjectAttributes::rootDirectory), what it is, its deletion through its
+// handle, its owner and access list set and its owner read through a handle (the
+// descriptor GetSecurityInfo hands out is freed with LocalFree), and the privileges a
+// backup-intent open uses.
+NtStatus NtCreateFile(Handle* fileHandle, Dword desiredAccess, ObjectAttributes* objectAttributes,
+                      IoStatusBlock* ioStatusBlock, std::int64_t* allocationSize, Dword fileAttributes,
+                      Dword shareAccess, Dword createDisposition, Dword createOptions, void* eaBuffer, Dword eaLength);
+Bool GetFileInformationByHandle(Handle file, ByHandleFileInformation* information);
+Bool SetFileInformationByHandle(Handle file, int fileInformationClass, void* information, Dword bufferSize);
+Bool SetKernelObjectSecurity(Handle handle, Dword securityInformation, void* securityDescriptor);
+Dword GetSecurityInfo(Handle handle, int objectType, Dword securityInfo, void** owner, void** group, void** dacl,
+                      void** sacl, void** securityDescriptor);
+Bool LookupPrivilegeValueW(const Char* systemName, const Char* name, Luid* luid);
+Bool AdjustTokenPrivileges(Handle token, Bool disableAllPrivileges, TokenPrivileges* newState, Dword bufferLength,
+                           TokenPrivileges* previousState, Dword* returnLength);
 
 }  // namespace os

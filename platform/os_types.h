@@ -401,4 +401,125 @@ inline constexpr HResult kEAccessDenied = static_cast<HResult>(0x80070005u);
 // token for the user's session must go.
 inline constexpr const Char* kInteractiveDesktop = u"winsta0\\default";
 
+// The update log's folder held open: each level opened by handle, relative to the one
+// above it, never through a reparse point, and given its owner and access list through
+// that handle; the log made and old logs deleted relative to the last level's handle.
+using NtStatus = std::int32_t;
+inline constexpr NtStatus kStatusSuccess = 0;
+inline constexpr NtStatus kStatusInvalidParameter = static_cast<NtStatus>(0xC000000Du);
+inline constexpr NtStatus kStatusAccessDenied = static_cast<NtStatus>(0xC0000022u);
+inline constexpr NtStatus kStatusObjectNameInvalid = static_cast<NtStatus>(0xC0000033u);
+inline constexpr NtStatus kStatusObjectNameNotFound = static_cast<NtStatus>(0xC0000034u);
+inline constexpr NtStatus kStatusObjectNameCollision = static_cast<NtStatus>(0xC0000035u);
+inline constexpr NtStatus kStatusObjectPathNotFound = static_cast<NtStatus>(0xC000003Au);
+inline constexpr NtStatus kStatusSharingViolation = static_cast<NtStatus>(0xC0000043u);
+inline constexpr NtStatus kStatusDiskFull = static_cast<NtStatus>(0xC000007Fu);
+inline constexpr NtStatus kStatusFileIsADirectory = static_cast<NtStatus>(0xC00000BAu);
+inline constexpr NtStatus kStatusNotADirectory = static_cast<NtStatus>(0xC0000103u);
+inline constexpr NtStatus kStatusInvalidHandle = static_cast<NtStatus>(0xC0000008u);
+inline constexpr NtStatus kStatusInvalidSecurityDescr = static_cast<NtStatus>(0xC0000079u);
+inline constexpr bool NtSuccess(NtStatus status) { return status >= 0; }
+
+// Same layouts as the platform's UNICODE_STRING (16 bytes), OBJECT_ATTRIBUTES (48) and
+// IO_STATUS_BLOCK (16) in a 64-bit build.
+struct UnicodeString {
+    Word length;         // in bytes, without a NUL
+    Word maximumLength;  // in bytes
+    const Char* buffer;
+};
+struct ObjectAttributes {
+    Dword length;
+    Handle rootDirectory;  // the name is relative to this folder
+    const UnicodeString* objectName;
+    Dword attributes;
+    void* securityDescriptor;  // for what is created; null: inherited from the folder
+    void* securityQualityOfService;
+};
+struct IoStatusBlock {
+    NtStatus status;
+    UintPtr information;  // after a create: whether it was made or found
+};
+inline constexpr Dword kObjCaseInsensitive = 0x40;
+// Dispositions.
+inline constexpr Dword kFileOpen = 1;
+inline constexpr Dword kFileCreate = 2;
+inline constexpr Dword kFileOpenIf = 3;
+// What NtCreateFile did, in IoStatusBlock::information.
+inline constexpr UintPtr kFileOpened = 1;
+inline constexpr UintPtr kFileCreated = 2;
+// Create options.
+inline constexpr Dword kFileDirectoryFile = 0x1;
+inline constexpr Dword kFileSynchronousIoNonalert = 0x20;
+inline constexpr Dword kFileNonDirectoryFile = 0x40;
+inline constexpr Dword kFileOpenForBackupIntent = 0x4000;
+inline constexpr Dword kFileOpenReparsePoint = 0x200000;
+// Access to files and folders.
+inline constexpr Dword kFileListDirectory = 0x0001;
+inline constexpr Dword kFileAddFile = 0x0002;
+inline constexpr Dword kFileAddSubdirectory = 0x0004;
+inline constexpr Dword kFileTraverse = 0x0020;
+inline constexpr Dword kFileDeleteChild = 0x0040;
+inline constexpr Dword kFileReadAttributes = 0x0080;
+inline constexpr Dword kFileWriteAttributes = 0x0100;
+inline constexpr Dword kReadControl = 0x00020000;
+inline constexpr Dword kWriteDac = 0x00040000;
+inline constexpr Dword kWriteOwner = 0x00080000;
+inline constexpr Dword kFileAllAccess = 0x001F01FF;
+inline constexpr Dword kFileShareWrite = 2;
+inline constexpr Dword kFileFlagBackupSemantics = 0x02000000;
+inline constexpr Dword kFileFlagOpenReparsePoint = 0x00200000;
+
+// Same layout as the platform's BY_HANDLE_FILE_INFORMATION: 52 bytes.
+struct ByHandleFileInformation {
+    Dword fileAttributes;
+    Dword creationTime[2];
+    Dword lastAccessTime[2];
+    Dword lastWriteTime[2];
+    Dword volumeSerialNumber;
+    Dword fileSizeHigh;
+    Dword fileSizeLow;
+    Dword numberOfLinks;
+    Dword fileIndexHigh;
+    Dword fileIndexLow;
+};
+// SetFileInformationByHandle: FileDispositionInfo, whose one BOOLEAN marks the file to
+// be deleted once its last handle is closed.
+inline constexpr int kFileDispositionInfo = 4;
+struct FileDispositionInfo {
+    Byte deleteFile;
+};
+
+// Security information of an object, set and read through a handle.
+inline constexpr Dword kOwnerSecurityInformation = 0x1;
+inline constexpr Dword kDaclSecurityInformation = 0x4;
+inline constexpr Dword kProtectedDaclSecurityInformation = 0x80000000;
+inline constexpr int kSeFileObject = 1;  // SE_OBJECT_TYPE
+
+// Privileges: SeBackupPrivilege and SeRestorePrivilege let a backup-intent open of a
+// folder have every right whatever its access list says.
+struct Luid {
+    Dword lowPart;
+    Long highPart;
+};
+struct LuidAndAttributes {
+    Luid luid;
+    Dword attributes;
+};
+// Same layout as the platform's TOKEN_PRIVILEGES with room for two privileges: 28 bytes.
+struct TokenPrivileges {
+    Dword privilegeCount;
+    LuidAndAttributes privileges[2];
+};
+inline constexpr Dword kSePrivilegeEnabled = 0x2;
+inline constexpr Dword kTokenAdjustPrivileges = 0x0020;
+inline constexpr Dword kErrorNotAllAssigned = 1300;
+inline constexpr Dword kErrorNoSuchPrivilege = 1313;
+inline constexpr const Char* kSeBackupName = u"SeBackupPrivilege";
+inline constexpr const Char* kSeRestoreName = u"SeRestorePrivilege";
+
+// FOLDERID_LocalAppData, {F1B32785-6FBA-4FCF-9D55-7B8E7F157091}: the user's own local
+// application data, normally C:\Users\<name>\AppData\Local.
+inline constexpr Guid kFolderIdLocalAppData = {0xF1B32785, 0x6FBA, 0x4FCF,
+                                               {0x9D, 0x55, 0x7B, 0x8E, 0x7F, 0x15, 0x70, 0x91}};
+
 }  // namespace os

@@ -134,6 +134,18 @@ const std::vector<Entry>& Table() {
         {Call::CoInitializeEx, "CoInitializeEx", {kEOutOfMemory, kEUnexpected}},  // HRESULTs
         {Call::ShellExecuteThroughDesktopShell, "ShellExecuteThroughDesktopShell",
          {static_cast<os::Dword>(kEFail), kRpcEDisconnected, static_cast<os::Dword>(os::kEAccessDenied)}},  // HRESULTs
+        // The update log's folder held open by handle. Its NTSTATUS codes: refused by an access
+        // list, a level held open by someone else without sharing, the disk full.
+        // GetFileInformationByHandle and LookupPrivilegeValueW are left out: on a handle the
+        // caller holds, and for a privilege every Windows knows, they fail only for a caller's
+        // mistake.
+        {Call::NtCreateFile, "NtCreateFile",
+         {static_cast<os::Dword>(os::kStatusAccessDenied), static_cast<os::Dword>(os::kStatusSharingViolation),
+          static_cast<os::Dword>(os::kStatusDiskFull)}},
+        {Call::SetKernelObjectSecurity, "SetKernelObjectSecurity", {kErrorAccessDenied}},
+        {Call::GetSecurityInfo, "GetSecurityInfo", {kErrorAccessDenied, kNotEnoughMemory}},
+        {Call::SetFileInformationByHandle, "SetFileInformationByHandle", {kErrorAccessDenied}},
+        {Call::AdjustTokenPrivileges, "AdjustTokenPrivileges", {kErrorAccessDenied}},
     };
     return table;
 }

@@ -84,6 +84,12 @@ enum class Call {
     CreateProcessAsUserW,
     CoInitializeEx,
     ShellExecuteThroughDesktopShell,
+    // The update log's folder held open by handle.
+    NtCreateFile,
+    SetKernelObjectSecurity,
+    GetSecurityInfo,
+    SetFileInformationByHandle,
+    AdjustTokenPrivileges,
 };
 
 const char* CallName(Call call);

@@ -4,7 +4,9 @@
 #include <functional>
 
 #include "platform/os.h"
+#include "platform/sim/file_security.h"
 #include "platform/sim/full_path.h"
+#include "platform/sim/open_files.h"
 #include "platform/sim/security_descriptors.h"
 #include "platform/sim/text.h"
 #include "platform/sim/world.h"
@@ -26,7 +28,6 @@ std::vector<os::String> Normalise(const os::String& path) {
     return parts;
 }
 
-bool Locked(const FileNode& node) { return world().clock.Now() < node.lockedUntil; }
 
 // The full path's length: 3 for a drive ("C:" and its backslash), else the parts joined by backslashes.
 std::size_t FullLength(const std::vector<os::String>& parts) {
@@ -37,6 +38,8 @@ std::size_t FullLength(const std::vector<os::String>& parts) {
 }
 
 }  // namespace
+
+bool Locked(const FileNode& node) { return world().clock.Now() < node.lockedUntil; }
 
 bool UpperLess::operator()(const os::String& a, const os::String& b) const {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
@@ -106,9 +109,42 @@ void FileSystem::AddJunction(const os::String& path, const os::String& target) {
     node->attributes = os::kFileAttributeDirectory | os::kFileAttributeReparsePoint;
 }
 
-os::String FileSystem::SecurityDescriptorOf(const os::String& folder) const {
-    const FileNode* node = FindAbsolute(folder);
-    return node && node->directory ? node->securityDescriptor : os::String();
+os::String FileSystem::SecurityDescriptorOf(const os::String& path) const {
+    const FileNode* node = Find(Normalise(path), false);
+    return node ? CanonicalSddl(node->securityDescriptor) : os::String();
+}
+
+void FileSystem::SetSecurity(const os::String& path, const os::String& sddl) {
+    if (FileNode* node = Find(Normalise(path), false)) node->securityDescriptor = CanonicalSddl(sddl);
+}
+
+void FileSystem::AddHardLink(const os::String& path, const os::String& existing) {
+    FileNode* file = FindAbsolute(existing);
+    const auto parts = Normalise(path);
+    if (!file || file->directory || parts.size() < 2) return;
+    FileNode* parent = Make(path.substr(0, path.find_last_of(u'\\')), true);
+    parent->children[parts.back()] = file->shared_from_this();
+    ++file->links;
+}
+
+os::Dword FileSystem::SwapForJunction(const os::String& path, const os::String& target) {
+    const auto parts = Normalise(path);
+    FileNode* node = Find(parts, false);
+    FileNode* parent = parts.size() > 1 ? Find(std::vector<os::String>(parts.begin(), parts.end() - 1)) : nullptr;
+    if (!node || !parent) return os::kErrorFileNotFound;
+    if (!SharingAllows(*node, os::kDelete, os::kFileShareRead | os::kFileShareWrite | os::kFileShareDelete))
+        return os::kErrorSharingViolation;
+    auto moved = parent->children[parts.back()];
+    moved->name += u".old";
+    parent->children.erase(parts.back());
+    parent->children[moved->name] = moved;
+    AddJunction(path, target);
+    return os::kErrorSuccess;
+}
+
+void FileSystem::Record(FileCall call) {
+    calls_.push_back(std::move(call));
+    if (afterCall) afterCall(*this, calls_.back());
 }
 
 void FileSystem::AddStream(const os::String& file, const os::String& stream, std::string content) {
@@ -140,10 +176,10 @@ std::vector<os::String> FileSystem::Tree(const os::String& folder) const {
     std::function<void(const FileNode&, const os::String&)> walk = [&](const FileNode& node, const os::String& prefix) {
         for (const auto& [key, child] : node.children) {
             if (child->directory) {
-                out.push_back(prefix + child->name + u"\\");
-                walk(*child, prefix + child->name + u"\\");
+                out.push_back(prefix + key + u"\\");
+                walk(*child, prefix + key + u"\\");
             } else {
-                out.push_back(prefix + child->name + u"=" + Widen(child->content));
+                out.push_back(prefix + key + u"=" + Widen(child->content));
             }
         }
     };
@@ -207,7 +243,19 @@ bool FileSystem::InChangeDeniedTree(const std::vector<os::String>& parts) const 
 void FileSystem::Remove(const std::vector<os::String>& parts) {
     if (parts.empty()) return;
     FileNode* parent = Find(std::vector<os::String>(parts.begin(), parts.end() - 1));
-    if (parent) parent->children.erase(parts.back());
+    if (!parent) return;
+    const auto it = parent->children.find(parts.back());
+    if (it == parent->children.end()) return;
+    if (it->second->links > 1) --it->second->links;  // its other names keep it
+    parent->children.erase(it);
+}
+
+void FileSystem::RemoveIfStill(const std::vector<os::String>& parts, const FileNode* node) {
+    if (parts.empty()) return;
+    FileNode* parent = Find(std::vector<os::String>(parts.begin(), parts.end() - 1));
+    if (!parent) return;
+    const auto it = parent->children.find(parts.back());
+    if (it != parent->children.end() && it->second.get() == node) Remove(parts);
 }
 
 namespace {
@@ -247,6 +295,8 @@ Parent ParentOf(const FileSystem& fs, const std::vector<os::String>& parts) {
     return {folder, parts.back()};
 }
 
+}  // namespace
+
 // Records a call that returns a Bool, ending with `error` (0 when it succeeded),
 // and reports that error as the platform does.
 os::Bool Finished(FileSystem& files, FileCall& call, os::Dword error) {
@@ -257,7 +307,6 @@ os::Bool Finished(FileSystem& files, FileCall& call, os::Dword error) {
     return error == os::kErrorSuccess ? os::kTrue : os::kFalse;
 }
 
-}  // namespace
 }  // namespace sim
 
 namespace os {
@@ -293,7 +342,8 @@ Handle FindFirstFileW(const Char* pattern, FindData* data) {
         state->entries.push_back(sim::MakeFindData(u"..", kFileAttributeDirectory));
     }
     for (const auto& [key, child] : folder->children)
-        if (sim::MatchesPattern(filter, child->name)) state->entries.push_back(sim::MakeFindData(child->name, child->attributes));
+        // Each entry by its own name: a file with two names (a hard link) is listed under each.
+        if (sim::MatchesPattern(filter, key)) state->entries.push_back(sim::MakeFindData(key, child->attributes));
     if (state->entries.empty()) return finish(kErrorFileNotFound);
     *data = state->entries[state->next++];
     call.succeeded = true;
@@ -347,11 +397,12 @@ Bool CreateDirectoryW(const Char* path, const SecurityAttributes* securityAttrib
     call.at = w.clock.Now();
     auto finish = [&](Dword error) { return sim::Finished(w.files, call, error); };
     if (const auto error = w.faults.Next(sim::Call::CreateDirectoryW)) return finish(*error);
-    String sddl;  // empty: the default descriptor
+    const sim::ObjectSecurity* requested = nullptr;
+    std::shared_ptr<sim::SecurityDescriptor> descriptor;
     if (securityAttributes && securityAttributes->securityDescriptor) {
-        const auto descriptor = sim::DescriptorOf(securityAttributes->securityDescriptor);
+        descriptor = sim::DescriptorOf(securityAttributes->securityDescriptor);
         if (!descriptor) return finish(sim::kErrorInvalidSecurityDescr);
-        sddl = descriptor->sddl;
+        requested = &descriptor->security;
     }
     auto parts = w.files.Resolve(call.path);
     if (!parts) return finish(kErrorPathNotFound);
@@ -360,11 +411,16 @@ Bool CreateDirectoryW(const Char* path, const SecurityAttributes* securityAttrib
     sim::Parent parent = sim::ParentOf(w.files, *parts);
     if (!parent.folder) return finish(kErrorPathNotFound);
     if (parent.folder->denyWrite || w.files.InChangeDeniedTree(*parts)) return finish(kErrorAccessDenied);
-    auto node = std::make_unique<sim::FileNode>();
+    const sim::Token& token = *w.processes.callerToken;
+    if (!sim::MayAdd(token, *parent.folder, true, false)) return finish(kErrorAccessDenied);
+    Dword ownerError = 0;
+    String security = sim::NewEntrySecurity(*parent.folder, true, token, requested, ownerError);
+    if (ownerError) return finish(ownerError);
+    auto node = std::make_shared<sim::FileNode>();
     node->name = parent.leaf;
     node->directory = true;
     node->attributes = kFileAttributeDirectory;
-    node->securityDescriptor = std::move(sddl);
+    node->securityDescriptor = std::move(security);
     parent.folder->children[parent.leaf] = std::move(node);
     return finish(kErrorSuccess);
 }
@@ -554,7 +610,11 @@ Bool DeleteFileW(const Char* fileName) {
     // Documented for DeleteFile: a read-only file is refused with ERROR_ACCESS_DENIED.
     if ((node->attributes & kFileAttributeReadonly) || w.files.InChangeDeniedTree(*parts))
         return finish(kErrorAccessDenied);
-    if (sim::Locked(*node)) return finish(kErrorSharingViolation);
+    const sim::Parent parent = sim::ParentOf(w.files, *parts);
+    if (!sim::FileAccess(*w.processes.callerToken, *node, parent.folder, kDelete, false).allowed)
+        return finish(kErrorAccessDenied);
+    if (sim::Locked(*node) || !sim::SharingAllows(*node, kDelete, kFileShareRead | kFileShareWrite | kFileShareDelete))
+        return finish(kErrorSharingViolation);
     w.files.Remove(*parts);  // its named streams go with it
     return finish(kErrorSuccess);
 }
@@ -564,24 +624,41 @@ Bool DeleteFileW(const Char* fileName) {
 namespace sim {
 namespace {
 
-// An open file. A file opened with FILE_FLAG_DELETE_ON_CLOSE goes with its handle,
-// which the handle table drops under the world's lock.
-struct OpenDiskFile {
-    std::vector<os::String> parts;
-    bool deleteOnClose = false;
-    os::Dword access = 0;
-    std::size_t position = 0;  // the file pointer, from the start
-    OpenDiskFile() = default;
-    OpenDiskFile(const OpenDiskFile&) = delete;
-    OpenDiskFile& operator=(const OpenDiskFile&) = delete;
-    ~OpenDiskFile() {
-        if (deleteOnClose) world().files.Remove(parts);
-    }
-};
+// Sharing: what each side's access asks of the other's share mode.
+bool Conflicts(os::Dword access, os::Dword otherShare) {
+    constexpr os::Dword kReadData = 0x1 | 0x20, kWriteData = 0x2 | 0x4;  // with execute, and append
+    return ((access & kReadData) && !(otherShare & os::kFileShareRead)) ||
+           ((access & kWriteData) && !(otherShare & os::kFileShareWrite)) ||
+           ((access & os::kDelete) && !(otherShare & os::kFileShareDelete));
+}
 
 }  // namespace
 
-os::Handle CreateDiskFile(const os::String& name, os::Dword access, os::Dword /*shareMode*/,
+OpenDiskFile::OpenDiskFile(std::vector<os::String> parts_, std::shared_ptr<FileNode> node_, os::Dword access_,
+                           os::Dword share)
+    : parts(std::move(parts_)), node(std::move(node_)), access(access_) {
+    opened = node->opened.insert(node->opened.end(), FileNode::Opened{access, share});
+}
+
+OpenDiskFile::~OpenDiskFile() {
+    node->opened.erase(opened);
+    if (deleteOnClose) world().files.RemoveIfStill(parts, node.get());
+}
+
+bool SharingAllows(const FileNode& node, os::Dword access, os::Dword share) {
+    for (const auto& other : node.opened)
+        if (Conflicts(access, other.share) || Conflicts(other.access, share)) return false;
+    return true;
+}
+
+os::Handle AddOpenFile(std::vector<os::String> parts, std::shared_ptr<FileNode> node, os::Dword access,
+                       os::Dword share, bool deleteOnClose) {
+    auto open = std::make_shared<OpenDiskFile>(std::move(parts), std::move(node), access, share);
+    open->deleteOnClose = deleteOnClose;
+    return world().handles.Add(Kind::File, open);
+}
+
+os::Handle CreateDiskFile(const os::String& name, os::Dword access, os::Dword shareMode,
                           os::Dword creationDisposition, os::Dword flagsAndAttributes) {
     auto lock = Lock();
     auto& w = world();
@@ -599,29 +676,39 @@ os::Handle CreateDiskFile(const os::String& name, os::Dword access, os::Dword /*
     auto parts = w.files.Resolve(call.path);
     if (!parts || parts->empty() || FullLength(*parts) > kLongestPath) return finish(os::kErrorPathNotFound);
     const Parent parent = ParentOf(w.files, *parts);
-    FileNode* node = w.files.Find(*parts, creationDisposition == os::kOpenExisting);
+    const bool backup = (flagsAndAttributes & os::kFileFlagBackupSemantics) != 0;
+    // FILE_FLAG_OPEN_REPARSE_POINT opens a link itself, not what it names.
+    const bool follow = creationDisposition == os::kOpenExisting && !(flagsAndAttributes & os::kFileFlagOpenReparsePoint);
+    FileNode* node = w.files.Find(*parts, follow);
+    const Token& token = *w.processes.callerToken;
+    const os::Dword mapped = MapGenericMask(access, kFileMapping);
     if (creationDisposition == os::kOpenExisting) {
         if (!node) return finish(parent.folder ? os::kErrorFileNotFound : os::kErrorPathNotFound);
-        if (node->directory) return finish(os::kErrorAccessDenied);
+        // A folder opens only with backup semantics ("You must set this flag to obtain a handle to a directory").
+        if (node->directory && !backup) return finish(os::kErrorAccessDenied);
         if (Locked(*node)) return finish(os::kErrorSharingViolation);
+        if (!FileAccess(token, *node, parent.folder, access, backup).allowed) return finish(os::kErrorAccessDenied);
+        if (!SharingAllows(*node, mapped, shareMode)) return finish(os::kErrorSharingViolation);
     } else {
         if (node) return finish(os::kErrorFileExists);
         if (!parent.folder) return finish(os::kErrorPathNotFound);
         if (parent.folder->denyWrite || w.files.InChangeDeniedTree(*parts)) return finish(os::kErrorAccessDenied);
-        auto made = std::make_unique<FileNode>();
+        if (!MayAdd(token, *parent.folder, false, backup)) return finish(os::kErrorAccessDenied);
+        os::Dword ownerError = 0;
+        os::String security = NewEntrySecurity(*parent.folder, false, token, nullptr, ownerError);
+        auto made = std::make_shared<FileNode>();
         made->name = parent.leaf;
         // A new file takes the attributes asked for, and the archive bit.
         made->attributes = (flagsAndAttributes & 0xFFFF & ~os::kFileAttributeNormal) | os::kFileAttributeArchive;
-        parent.folder->children[parent.leaf] = std::move(made);
+        made->securityDescriptor = std::move(security);
+        parent.folder->children[parent.leaf] = made;
+        node = made.get();
     }
-    auto open = std::make_shared<OpenDiskFile>();
-    open->parts = *parts;
-    open->deleteOnClose = (flagsAndAttributes & os::kFileFlagDeleteOnClose) != 0;
-    open->access = access;
     call.error = 0;
     call.succeeded = true;
     w.files.Record(std::move(call));
-    return w.handles.Add(Kind::File, open);
+    return AddOpenFile(*parts, node->shared_from_this(), mapped, shareMode,
+                       (flagsAndAttributes & os::kFileFlagDeleteOnClose) != 0);
 }
 
 os::Bool WriteDiskFile(os::Handle file, const void* data, os::Dword size, os::Dword* written) {
@@ -637,16 +724,13 @@ os::Bool WriteDiskFile(os::Handle file, const void* data, os::Dword size, os::Dw
         SetLastError(os::kErrorInvalidHandle);
         return os::kFalse;
     }
-    if (!(open->access & (os::kGenericWrite | os::kGenericAll | os::kFileWriteData))) {
+    if (!(open->access & os::kFileWriteData) || open->node->directory) {
         SetLastError(os::kErrorAccessDenied);
         return os::kFalse;
     }
-    FileNode* node = w.files.Find(open->parts);
-    if (!node) {  // deleted while open: the platform keeps it until the last handle goes
-        if (written) *written = size;
-        return os::kTrue;
-    }
-    std::string& content = node->content;
+    // Into the file the handle names, wherever its name has gone since; one deleted while
+    // open is kept by the platform until its last handle goes.
+    std::string& content = open->node->content;
     if (content.size() < open->position) content.resize(open->position, '\0');
     content.replace(open->position, std::min<std::size_t>(size, content.size() - open->position),
                     static_cast<const char*>(data), size);
@@ -673,7 +757,7 @@ Bool FlushFileBuffers(Handle file) {
         sim::SetLastError(kErrorInvalidHandle);
         return kFalse;
     }
-    if (!(open->access & (kGenericWrite | kGenericAll | kFileWriteData))) {
+    if (!(open->access & kFileWriteData)) {
         sim::SetLastError(kErrorAccessDenied);  // it wants a handle that may write
         return kFalse;
     }

@@ -4,6 +4,8 @@
 // writes are refused.
 #pragma once
 
+#include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -30,7 +32,7 @@ inline constexpr os::Dword kFileAttributeArchive = os::kFileAttributeArchive;
 inline constexpr std::size_t kLongestPath = os::kMaxPath - 1;            // 259
 inline constexpr std::size_t kLongestNewFolder = os::kMaxPath - 12 - 1;  // 247
 
-struct FileNode {
+struct FileNode : std::enable_shared_from_this<FileNode> {
     os::String name;  // as created: the case is kept, lookups ignore it
     bool directory = false;
     os::Dword attributes = kFileAttributeArchive;
@@ -43,15 +45,26 @@ struct FileNode {
     os::Dword searchBreakError = 0;
     bool denyWrite = false;      // folder: nothing can be created inside it (5)
     bool denyChanges = false;  // nothing in it or below it can be created or changed (5)
-    // Folder: the SDDL text of the security descriptor it was created with; empty: the
-    // default one, inherited from its parent.
+    // Its security descriptor (owner and DACL) as SDDL text (file_security.h): what it was
+    // made with, or what it inherited from its folder, or was given since. Empty for an
+    // entry of the set-up whose descriptor is not modelled: it grants everyone everything
+    // and passes nothing on to what is made in it.
     os::String securityDescriptor;
+    // The names it has (hard links): each is an entry of some folder.
+    os::Dword links = 1;
+    // The handles open on it, each with the access it holds and the sharing it allows
+    // (CreateFileW's share modes), for the sharing checks of later opens.
+    struct Opened {
+        os::Dword access;
+        os::Dword share;
+    };
+    std::list<Opened> opened;
     // A mount point (junction): a folder entry that names another folder, which every
     // path through it reaches. Its own attributes say FILE_ATTRIBUTE_REPARSE_POINT.
     os::String junctionTarget;
     // File: its named data streams ("name:stream"), by name, with their bytes.
     std::map<os::String, std::string, UpperLess> streams;
-    std::map<os::String, std::unique_ptr<FileNode>, UpperLess> children;
+    std::map<os::String, std::shared_ptr<FileNode>, UpperLess> children;
 };
 
 // What each file-system call was given and how it ended, in order.
@@ -65,13 +78,16 @@ struct FileCall {
         SetAttributes,
         CreateFile,
         DeleteFile,
+        NtCreateFile,       // relative to a folder's handle: path is that folder's and the name
+        SetSecurity,        // SetKernelObjectSecurity through a handle: path is its entry's
+        DeleteByHandle,     // SetFileInformationByHandle(FileDispositionInfo)
     };
     Op op;
     os::String path;     // as passed (pattern, directory, source, file)
     os::String newPath;  // CopyFile destination
     os::Bool failIfExists = 0;
     os::Dword attributes = 0;   // SetAttributes: as passed; CreateFile: flags and attributes
-    os::Dword disposition = 0;  // CreateFile
+    os::Dword disposition = 0;  // CreateFile, NtCreateFile
     bool succeeded = false;
     os::Dword error = 0;
     Millis at = 0;
@@ -114,10 +130,27 @@ public:
     // Test-only set-up: a junction at path (made, with its missing parents) to the
     // folder target, as "mklink /J" makes one; target need not exist yet.
     void AddJunction(const os::String& path, const os::String& target);
+    // Test-only set-up: the entry's security descriptor, as SDDL text (owner and DACL),
+    // as its owner or an administrator would set it.
+    void SetSecurity(const os::String& path, const os::String& sddl);
+    // Test-only set-up: a second name for the file at existing (a hard link, as
+    // "mklink /H" makes one): one file, two entries.
+    void AddHardLink(const os::String& path, const os::String& existing);
+    // Test-only, as a user who may do it would, at any moment: the folder at path
+    // renamed away (to path + ".old"), which opens it for DELETE, and a junction to target
+    // made in its place. ERROR_SHARING_VIOLATION, and nothing changed, while a handle is
+    // open on it that does not share delete (CreateFileW: "If this flag is not specified,
+    // but the file or device has been opened for delete access, the function fails").
+    os::Dword SwapForJunction(const os::String& path, const os::String& target);
+    // Test-only, no Windows counterpart: run after every recorded file-system call, under
+    // the world's lock, so a test can play another party between two calls.
+    std::function<void(FileSystem&, const FileCall&)> afterCall;
 
     // Inspection.
-    // The SDDL text a folder was created with; empty for the default descriptor or no folder.
-    os::String SecurityDescriptorOf(const os::String& folder) const;
+    // The entry's security descriptor as SDDL text (SID strings, rights in hex), the
+    // same for the same owner and DACL however it was written; empty where not
+    // modelled or there is no such entry. The last part is not followed.
+    os::String SecurityDescriptorOf(const os::String& path) const;
     bool Exists(const os::String& path) const;
     bool IsFolder(const os::String& path) const;
     std::optional<std::string> Content(const os::String& path) const;
@@ -141,7 +174,9 @@ public:
     // True when an entry on the way to parts (parts itself included) denies every change.
     bool InChangeDeniedTree(const std::vector<os::String>& parts) const;
     void Remove(const std::vector<os::String>& parts);
-    void Record(FileCall call) { calls_.push_back(std::move(call)); }
+    // The entry parts names, not followed, when it is that node; else nothing is removed.
+    void RemoveIfStill(const std::vector<os::String>& parts, const FileNode* node);
+    void Record(FileCall call);
     std::uint64_t CopyCount() const;  // CopyFileW calls so far
     void MarkLastCallUnfinished() { calls_.back().succeeded = false; }
 
@@ -153,10 +188,12 @@ private:
 };
 
 // CreateFileW for every name outside the mailslot namespace. Creating needs a
-// folder that lets one in; FILE_FLAG_DELETE_ON_CLOSE removes the file when its
-// handle is closed. CREATE_NEW and OPEN_EXISTING are modelled; other dispositions
-// fail with ERROR_INVALID_PARAMETER, so a new use shows up here first. Sharing
-// between the simulation's own handles is not checked.
+// folder that lets one in (its access list too, where modelled); FILE_FLAG_DELETE_ON_CLOSE
+// removes the file when its handle is closed; a folder opens only with
+// FILE_FLAG_BACKUP_SEMANTICS, and FILE_FLAG_OPEN_REPARSE_POINT opens a link itself.
+// CREATE_NEW and OPEN_EXISTING are modelled; other dispositions fail with
+// ERROR_INVALID_PARAMETER, so a new use shows up here first. The simulation's own
+// handles are checked against each other's share modes (open_files.h).
 os::Handle CreateDiskFile(const os::String& name, os::Dword access, os::Dword shareMode, os::Dword creationDisposition,
                           os::Dword flagsAndAttributes);
 

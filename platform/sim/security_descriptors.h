@@ -1,12 +1,13 @@
 // Security descriptors made from SDDL text, as the platform's self-relative ones in
 // memory from the local heap: kept in the handle table, so one never freed shows as
 // left open. Each keeps its text and its parts (access_check.h), which the objects
-// made with it are checked against. A folder made with one keeps its text; access
-// checks on folders are not modelled (DenyWrite and DenyChanges stand for what a
-// folder's list refuses).
+// made with it are checked against. A file or folder made with one keeps it as its
+// own, with what it inherits (file_security.h); DenyWrite and DenyChanges stand for
+// what an installation folder's list refuses, whose lists are not modelled.
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "platform/os_types.h"
 #include "platform/sim/access_check.h"
@@ -20,6 +21,7 @@ inline constexpr os::Dword kErrorInvalidSecurityDescr = 1338;
 struct SecurityDescriptor {
     os::String sddl;
     ObjectSecurity security;
+    std::vector<os::Byte> ownerSid;  // where GetSecurityInfo's owner points, when it hands one out
 };
 
 // The descriptor behind memory that ConvertStringSecurityDescriptorToSecurityDescriptorW

@@ -11,7 +11,8 @@ namespace sim {
 
 struct KnownFolders {
     // Set-up: each known folder's path, without a trailing backslash, as Windows gives it.
-    std::vector<std::pair<os::Guid, os::String>> paths = {{os::kFolderIdProgramData, u"C:\\ProgramData"}};
+    std::vector<std::pair<os::Guid, os::String>> paths = {{os::kFolderIdProgramData, u"C:\\ProgramData"},
+                                                           {os::kFolderIdLocalAppData, u"C:\\Users\\User\\AppData\\Local"}};
 
     // Inspection: blocks handed out by SHGetKnownFolderPath and not yet freed.
     std::set<const void*> allocated;

@@ -53,6 +53,21 @@ std::vector<Ace> FullControlFor(const os::String& creator) {
 
 }  // namespace
 
+bool Token::PrivilegeEnabled(os::Dword luid) const {
+    for (const Privilege& p : privileges)
+        if (p.luid == luid) return p.enabled;
+    return false;
+}
+
+namespace {
+
+// Held by administrators and LocalSystem, disabled until asked for.
+std::vector<Privilege> AdministratorsPrivileges() {
+    return {{kSeTakeOwnershipLuid, false}, {kSeBackupLuid, false}, {kSeRestoreLuid, false}};
+}
+
+}  // namespace
+
 Token Token::StandardUser() {
     Token t{.userSid = kStandardUserSid, .groups = InteractiveGroups()};
     t.defaultDacl = FullControlFor(t.UserSid());
@@ -69,6 +84,7 @@ Token Token::ElevatedAdministrator() {
             .groups = InteractiveGroups(), .defaultOwner = sid::kAdministrators};
     t.groups.push_back({sid::kAdministrators, kEnabledGroup | kSeGroupOwner});
     t.defaultDacl = FullControlFor(sid::kAdministrators);
+    t.privileges = AdministratorsPrivileges();
     return t;
 }
 Token Token::LocalSystem() {
@@ -83,6 +99,7 @@ Token Token::LocalSystem() {
                 {sid::kAuthenticatedUsers, kEnabledGroup}};
     t.defaultDacl = {{Ace::Type::Allow, 0, kGenericAll, sid::kLocalSystem},
                      {Ace::Type::Allow, 0, kGenericRead | kGenericExecute | kReadControl, sid::kAdministrators}};
+    t.privileges = AdministratorsPrivileges();
     return t;
 }
 

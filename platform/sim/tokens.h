@@ -14,6 +14,16 @@ namespace sim {
 // An object opened with `granted` rights allows what `wanted` asks: every bit of it.
 inline bool Grants(os::Dword granted, os::Dword wanted) { return (granted & wanted) == wanted; }
 
+// Privileges by their LUIDs, as LookupPrivilegeValueW gives them on every Windows.
+inline constexpr os::Dword kSeTakeOwnershipLuid = 9;
+inline constexpr os::Dword kSeBackupLuid = 17;
+inline constexpr os::Dword kSeRestoreLuid = 18;
+
+struct Privilege {
+    os::Dword luid = 0;
+    bool enabled = false;
+};
+
 // Mandatory integrity levels: the last sub-authority of the label SID (S-1-16-x).
 enum class Integrity : os::Dword { Low = 0x1000, Medium = 0x2000, High = 0x3000, System = 0x4000 };
 
@@ -36,6 +46,12 @@ struct Token {
     // (TokenOwner, TokenDefaultDacl); an empty owner is the user.
     os::String defaultOwner;
     std::vector<Ace> defaultDacl;
+    // The privileges it holds. The administrators' SeBackupPrivilege, SeRestorePrivilege and
+    // SeTakeOwnershipPrivilege are held by an elevated administrator and LocalSystem,
+    // disabled until AdjustTokenPrivileges enables them (Privilege Constants: "the
+    // privilege must be enabled"; LocalSystem Account lists them as disabled).
+    std::vector<Privilege> privileges;
+    bool PrivilegeEnabled(os::Dword luid) const;
 
     // The SID as the platform lays it out: revision 1, count, authority, sub-authorities.
     std::vector<os::Byte> SidBytes() const;

@@ -186,7 +186,155 @@ Outcome CreateGuarded(const os::String& path, const os::Char* sddl) {
     return Answer(os::CreateDirectoryW(path.c_str(), &attributes) != 0);
 }
 
+// The update log's folder held open: a folder opened by handle (backup semantics, as a
+// folder's handle needs), and what is opened or made relative to it with NtCreateFile.
+os::UniqueFile HoldFolder(const os::String& path, os::Dword share = os::kFileShareRead | os::kFileShareWrite) {
+    return os::UniqueFile(os::CreateFileW(path.c_str(), os::kFileListDirectory | os::kFileTraverse | os::kSynchronize,
+                                          share, os::kOpenExisting, os::kFileFlagBackupSemantics));
+}
+os::NtStatus OpenIn(os::Handle folder, const os::String& name, os::Dword access, os::Dword disposition,
+                    os::Dword options, os::UniqueFile& opened, std::string* what = nullptr) {
+    const os::UnicodeString text{static_cast<os::Word>(name.size() * 2), static_cast<os::Word>(name.size() * 2),
+                                 name.c_str()};
+    os::ObjectAttributes attributes{sizeof attributes, folder, &text, os::kObjCaseInsensitive, nullptr, nullptr};
+    os::IoStatusBlock io{};
+    os::Handle handle = os::InvalidHandle();
+    const os::NtStatus status =
+        os::NtCreateFile(&handle, access | os::kSynchronize, &attributes, &io, nullptr, os::kFileAttributeNormal,
+                         os::kFileShareRead | os::kFileShareWrite, disposition, options | os::kFileSynchronousIoNonalert,
+                         nullptr, 0);
+    if (os::NtSuccess(status)) opened.reset(handle);
+    if (what) *what = !os::NtSuccess(status) ? "" : io.information == os::kFileCreated ? "created" : "opened";
+    return status;
+}
+Outcome Status(os::NtStatus status) { return {status, 0, false}; }
+// Dest, held, and name opened in it: the status, and the opened file's attributes and links.
+Outcome InDest(const os::String& root, const os::String& name, os::Dword access, os::Dword disposition,
+               os::Dword options, std::string& returned) {
+    const os::UniqueFile dest = HoldFolder(root + u"Dest");
+    if (!dest) return Answer(false);
+    os::UniqueFile opened;
+    const os::NtStatus status = OpenIn(dest.get(), name, access, disposition, options, opened, &returned);
+    os::ByHandleFileInformation info{};
+    if (opened && os::GetFileInformationByHandle(opened.get(), &info))
+        returned += ", " + Hex(info.fileAttributes) + ", links " + std::to_string(info.numberOfLinks);
+    return Status(status);
+}
+constexpr os::Dword kFolder = os::kFileDirectoryFile | os::kFileOpenReparsePoint;
+constexpr os::Dword kFile = os::kFileNonDirectoryFile | os::kFileOpenReparsePoint;
+constexpr const char* kSharing =
+    "CreateFileW, FILE_SHARE_DELETE: \"If this flag is not specified, but the file or device has been opened for "
+    "delete access, the function fails\"; the other way round the same (Creating and Opening Files)";
+constexpr const char* kOwnerSet =
+    "SetKernelObjectSecurity with OWNER_SECURITY_INFORMATION sets the owner; SetSecurityInfo: the owner SID \"must be "
+    "one that can be assigned as the owner\", as the Administrators group of an elevated administrator is (Owner of "
+    "a New Object). Wine takes the call but keeps its own user (S-1-5-21-0-0-0-1000) as every file's owner";
+const os::Char* const kLogFolderSddl = u"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
+// A SID in memory as its string form: revision, the authority (six bytes, big-endian),
+// then each sub-authority (four bytes, little-endian).
+std::string SidText(const void* sid) {
+    const auto* b = static_cast<const os::Byte*>(sid);
+    unsigned long long authority = 0;
+    for (int i = 2; i < 8; ++i) authority = authority << 8 | b[i];
+    std::string out = "S-" + std::to_string(b[0]) + "-" + std::to_string(authority);
+    for (int i = 0; i < b[1]; ++i) {
+        const os::Byte* part = b + 8 + 4 * i;
+        out += "-" + std::to_string(part[0] | part[1] << 8 | part[2] << 16 | static_cast<unsigned long>(part[3]) << 24);
+    }
+    return out;
+}
+
 const Row kRows[] = {
+    // The update log's folder held open: NtCreateFile relative to a held folder's handle.
+    {.name = "make_a_folder_relative_to_a_held_folder",
+     .call = [](const os::String& root, std::string& returned) {
+         return InDest(root, u"made", os::kFileListDirectory, os::kFileOpenIf, kFolder, returned);
+     },
+     .windows = Status(os::kStatusSuccess), .returned = "created, 0x10, links 1",
+     .effect = [](const Arrange& r) { return Seen(r, u"Dest\\made"); }, .effectOnWindows = "folder (0x10)"},
+    {.name = "open_a_folder_relative_to_a_held_folder",
+     .call = [](const os::String& root, std::string& returned) {
+         return InDest(root, u"FOLDER", os::kFileListDirectory, os::kFileOpenIf, kFolder, returned);
+     },
+     .windows = Status(os::kStatusSuccess), .returned = "opened, 0x10, links 1"},
+    {.name = "make_a_file_whose_name_is_taken_relative_to_a_held_folder",
+     .call = [](const os::String& root, std::string& returned) {
+         return InDest(root, u"old.dll", os::kGenericWrite, os::kFileCreate, os::kFileNonDirectoryFile, returned);
+     },
+     .windows = Status(os::kStatusObjectNameCollision),
+     .effect = [](const Arrange& r) { return Seen(r, u"Dest\\old.dll"); }, .effectOnWindows = "old build (0x20)"},
+    {.name = "open_a_file_as_a_folder_relative_to_a_held_folder",
+     .call = [](const os::String& root, std::string& returned) {
+         return InDest(root, u"old.dll", os::kFileListDirectory, os::kFileOpenIf, kFolder, returned);
+     },
+     .windows = Status(os::kStatusNotADirectory)},
+    {.name = "open_a_junction_itself_relative_to_a_held_folder",
+     .arrange = [](Arrange& r) {
+         Scene(r);
+         r.AddJunction(u"Dest\\link", u"Pkg\\sub");
+     },
+     .call = [](const os::String& root, std::string& returned) {
+         return InDest(root, u"link", os::kFileReadAttributes, os::kFileOpen, kFolder, returned);
+     },
+     .windows = Status(os::kStatusSuccess), .returned = "opened, 0x410, links 1",
+     .wine = {.differs = true, .underWine = Status(os::kStatusSuccess), .windowsReference = kJunctions},
+     .returnedUnderWine = "opened, 0x10, links 1"},
+    {.name = "a_file_opened_relative_to_a_held_folder_has_one_link",
+     .call = [](const os::String& root, std::string& returned) {
+         return InDest(root, u"old.dll", os::kFileReadAttributes, os::kFileOpen, kFile, returned);
+     },
+     .windows = Status(os::kStatusSuccess), .returned = "opened, 0x20, links 1"},
+    {.name = "delete_a_file_through_its_handle",
+     .call = [](const os::String& root, std::string&) {
+         const os::UniqueFile dest = HoldFolder(root + u"Dest");
+         os::UniqueFile file;
+         if (!os::NtSuccess(OpenIn(dest.get(), u"old.dll", os::kDelete, os::kFileOpen, kFile, file)))
+             return Answer(false);
+         os::FileDispositionInfo remove{1};
+         return Answer(os::SetFileInformationByHandle(file.get(), os::kFileDispositionInfo, &remove, sizeof remove) != 0);
+     },
+     .windows = kSucceeds,
+     .effect = [](const Arrange& r) { return Seen(r, u"Dest\\old.dll"); }, .effectOnWindows = "missing"},
+    // A folder held without FILE_SHARE_DELETE cannot be opened for delete, which renaming
+    // or deleting it needs.
+    {.name = "open_for_delete_a_folder_held_without_sharing_delete",
+     .call = [](const os::String& root, std::string&) {
+         const os::UniqueFile held = HoldFolder(root + u"Dest\\folder");
+         if (!held) return Answer(false);
+         os::UniqueFile again(os::CreateFileW((root + u"Dest\\folder").c_str(), os::kDelete,
+                                              os::kFileShareRead | os::kFileShareWrite | os::kFileShareDelete,
+                                              os::kOpenExisting, os::kFileFlagBackupSemantics));
+         return Answer(static_cast<bool>(again));
+     },
+     .windows = Fails(os::kErrorSharingViolation),
+     .wine = {.differs = false, .windowsReference = kSharing}},
+    // The owner and access list set through a folder's handle, and its owner read back.
+    {.name = "set_a_folders_owner_and_list_through_its_handle",
+     .call = [](const os::String& root, std::string& returned) {
+         const os::UniqueFile dest = HoldFolder(root + u"Dest");
+         os::UniqueFile folder;
+         if (!os::NtSuccess(OpenIn(dest.get(), u"folder", os::kReadControl | os::kWriteDac | os::kWriteOwner,
+                                   os::kFileOpen, kFolder, folder)))
+             return Answer(false);
+         os::UniqueLocalMemory wanted;
+         if (!os::ConvertStringSecurityDescriptorToSecurityDescriptorW(kLogFolderSddl, os::kSddlRevision1, wanted.put(),
+                                                                       nullptr))
+             return Answer(false);
+         if (!os::SetKernelObjectSecurity(folder.get(),
+                                          os::kOwnerSecurityInformation | os::kDaclSecurityInformation |
+                                              os::kProtectedDaclSecurityInformation,
+                                          wanted.get()))
+             return Answer(false);
+         void* owner = nullptr;
+         os::UniqueLocalMemory read;
+         const os::Dword error = os::GetSecurityInfo(folder.get(), os::kSeFileObject, os::kOwnerSecurityInformation,
+                                                     &owner, nullptr, nullptr, nullptr, read.put());
+         returned = error ? "GetSecurityInfo " + std::to_string(error) : owner ? "owner " + SidText(owner) : "no owner";
+         return kSucceeds;
+     },
+     .windows = kSucceeds, .returned = "owner S-1-5-32-544",
+     .wine = {.differs = true, .underWine = kSucceeds, .windowsReference = kOwnerSet},
+     .returnedUnderWine = "owner S-1-5-21-0-0-0-1000"},
     // CopyFileW, as the mirror copies a package file over the installation.
     {.name = "copy_to_a_new_file",
      .call = [](const os::String& root, std::string&) { return Copy(root + u"Pkg\\a.txt", root + u"Dest\\new.txt"); },

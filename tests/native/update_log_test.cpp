@@ -2,8 +2,12 @@
 // and which old logs the next run deletes.
 #include <algorithm>
 #include <functional>
+#include <optional>
+#include <tuple>
 
 #include "Updater/update_log.h"
+#include "platform/sim/file_security.h"
+#include "platform/sim/full_path.h"
 #include "log_lines.h"
 #include "updater_fixture.h"
 #include "version_info.h"
@@ -12,16 +16,30 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// The logs in the log folder, by name; each as its lines, CR LF taken off.
-std::map<os::String, Lines> Logs() {
+// The files in one log folder, by name; each as its lines, CR LF taken off.
+std::map<os::String, Lines> LogsIn(const os::String& folder) {
     std::map<os::String, Lines> out;
-    for (const auto& entry : sim::world().files.Tree(kLogFolder)) {
+    for (const auto& entry : sim::world().files.Tree(folder)) {
         const auto eq = entry.find(u'=');
-        if (eq == os::String::npos) continue;
-        const std::string content = *sim::world().files.Content(kLogFolder + entry.substr(0, eq));
+        if (eq == os::String::npos || entry.substr(0, eq).find(u'\\') != os::String::npos) continue;  // in a sub-folder
+        const std::string content = *sim::world().files.Content(folder + entry.substr(0, eq));
         out[entry.substr(0, eq)] = log_lines::Split(content);
     }
     return out;
+}
+
+// The logs of both folders, a privileged run's and a standard one's.
+std::map<os::String, Lines> Logs() {
+    auto out = LogsIn(kLogFolder);
+    out.merge(LogsIn(kUserLogFolder));
+    return out;
+}
+
+// An administrator's elevated run on their own desktop, where the restart may use the
+// run's own token (there is no shell in these scenes).
+void RunElevated(sim::World& w) {
+    w.processes.callerToken = std::make_shared<sim::Token>(sim::Token::ElevatedAdministrator());
+    w.sessions.list = {{0, nullptr}, {1, std::make_shared<sim::Token>(sim::Token::FilteredAdministrator())}};
 }
 
 const std::string kStart = std::string("start: updater ") + TV_VERSION_TEXT;
@@ -167,15 +185,18 @@ struct NoLogCase {
     const char* name;
     void (*deny)(sim::World&);
     bool noLog = true;  // else a log with a line lost
+    bool privileged = true;  // run elevated, logging below ProgramData; else with standard rights
+    bool noLevelMade = false;  // and no level of the privileged runs' log folder is made
 };
 void PrintTo(const NoLogCase& c, std::ostream* out) { *out << c.name; }
 
 class OneFileInUse : public UpdateLogTest {
 protected:
     // An interactive update with one file in use, closed by Cancel once it has reported.
-    Outcome Run(void (*deny)(sim::World&)) {
+    Outcome Run(void (*deny)(sim::World&), bool privileged = true) {
         TearDown();
         SetUp();
+        if (privileged) RunElevated(world());
         world().files.AddFile(kPackage + u"data\\a.txt", "new a");
         world().files.AddFile(kPackage + u"data\\locked.dat", "new");
         world().files.AddFile(kAppFolder + u"data\\locked.dat", "old");
@@ -194,6 +215,9 @@ protected:
 
 class WithoutLog : public OneFileInUse, public ::testing::WithParamInterface<NoLogCase> {};
 
+const os::String kNalvern = kProgramData + u"\\Nalvern Software";
+os::String StandardUser() { return sim::Token::StandardUser().UserSid(); }
+
 const NoLogCase kNoLogCases[] = {
     {"program_data_refuses_new_folders", [](sim::World& w) { w.files.DenyWrite(u"C:\\ProgramData"); }},
     {"log_folder_refuses_new_files",
@@ -206,23 +230,53 @@ const NoLogCase kNoLogCases[] = {
     {"start_line_lost_to_a_full_disk", [](sim::World& w) { w.faults.FailKind(sim::Call::WriteFileToDisk, 1, 112); },
      false},
     {"a_flush_failing", [](sim::World& w) { w.faults.FailKind(sim::Call::FlushFileBuffers, 2, 1117); }, false},
+    // Without its descriptor no level is made: one that inherited ProgramData's would let
+    // every user in. The update goes on as with a log. (The first descriptor a run builds
+    // is its one-update guard's.)
+    {"descriptor_cannot_be_built",
+     [](sim::World& w) {
+         w.faults.FailKind(sim::Call::ConvertStringSecurityDescriptorToSecurityDescriptorW, 2, 8);
+     },
+     true, true, true},
+    // A level a user made and shut the administrators out of, met by a run whose token
+    // lacks the backup and restore privileges (taken away by policy): it cannot be taken over.
+    {"level_shut_to_a_run_without_the_privileges",
+     [](sim::World& w) {
+         w.files.AddFolder(kNalvern);
+         w.files.SetSecurity(kNalvern, u"O:" + StandardUser() + u"D:P(A;OICI;FA;;;" + StandardUser() + u")");
+         w.processes.callerToken->privileges.clear();
+     }},
+    // A level held open without sharing by the user who made it: it cannot be opened.
+    {"level_held_open_by_its_maker",
+     [](sim::World& w) {
+         w.files.AddFolder(kNalvern);
+         w.files.FindAbsolute(kNalvern)->opened.push_back({os::kFileListDirectory, 0});
+     }},
+    {"local_app_data_not_known",
+     [](sim::World& w) { w.knownFolders.paths = {{os::kFolderIdProgramData, u"C:\\ProgramData"}}; }, true, false},
+    {"own_log_folder_is_a_file",
+     [](sim::World& w) { w.files.AddFile(u"C:\\Users\\User\\AppData\\Local\\Nalvern Software", "x"); }, true, false},
 };
 
 TEST_P(WithoutLog, TheUpdateShowsAndDoesTheSame) {
-    const Outcome withLog = Run(nullptr);
+    const NoLogCase& c = GetParam();
+    const Outcome withLog = Run(nullptr, c.privileged);
     ASSERT_EQ(Logs().size(), 1u);
     ASSERT_EQ(withLog.exitCode, 2);
     ASSERT_EQ(withLog.messages.size(), 2u) << "the copy's failure and the count";
 
-    const Outcome without = Run(GetParam().deny);
+    const Outcome without = Run(c.deny, c.privileged);
     EXPECT_EQ(without, withLog);
     EXPECT_EQ(without.statuses, withLog.statuses);
     EXPECT_EQ(without.messages, withLog.messages);
-    if (GetParam().noLog) {
+    if (c.noLog) {
         for (const auto& [name, lines] : Logs()) EXPECT_TRUE(lines.empty()) << sim::Narrow(name) << " holds lines";
     } else {
         ASSERT_EQ(Logs().size(), 1u);
         EXPECT_EQ(Logs().begin()->second.back().substr(24), "exit: code 2") << "the lines after it are written";
+    }
+    if (c.noLevelMade) {
+        EXPECT_FALSE(world().files.Exists(kNalvern));
     }
 }
 
@@ -230,7 +284,9 @@ INSTANTIATE_TEST_SUITE_P(Table, WithoutLog, ::testing::ValuesIn(kNoLogCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Twenty logs are kept, this run's among them: the run that makes the 21st deletes
-// the oldest, and nothing else in the folder, whatever its name.
+// the oldest, and nothing else in the folder, whatever its name. The same in both
+// folders: ProgramData's, where the old logs are the administrators' own, and the
+// user's own, for a run with standard rights.
 struct RetentionCase {
     const char* name;
     std::vector<os::String> logs;     // there before the run
@@ -249,6 +305,9 @@ const os::String kNearMisses[] = {
     u"updater-20200101-000000-1.log.bak", u"updater-20200101-000000-.log", u"updater-2020010-000000-1.log",
     u"updater-20200101-0000000-1.log",    u"Updater-20200101-000000-1.log", u"updater-20200101-000000-1.txt",
     u"updater-20200101_000000-1.log",     u"old-updater-20200101-000000-1.log", u"notes.txt",
+    // Suffixes the updater never gives: the first try has none, and none starts with 0.
+    u"updater-20200101-000000-1-1.log",   u"updater-20200101-000000-1-02.log", u"updater-20200101-000000-1-.log",
+    u"updater-20200101-000000-1-2-3.log", u"updater-20200101-000000-1-x.log",
 };
 
 const RetentionCase kRetention[] = {
@@ -266,23 +325,39 @@ const RetentionCase kRetention[] = {
          return logs;
      }(),
      {u"updater-20261001-120000-999.log"}},
+    // A name that was taken got a suffix: it came after the one without, suffixes by number.
+    {"suffixed_names_count_and_follow_their_first_try",
+     [] {
+         auto logs = OldLogs(17);
+         logs.push_back(u"updater-20261001-120000-7-10.log");
+         logs.push_back(u"updater-20261001-120000-7-9.log");
+         logs.push_back(u"updater-20261001-120000-7.log");
+         return logs;
+     }(),
+     {u"updater-20261001-120000-7.log"}},
 };
 
 const os::String kLinkLikeALog = u"updater-20200101-000000-8.log";
 
-class Retention : public UpdateLogTest, public ::testing::WithParamInterface<RetentionCase> {};
+class Retention : public UpdateLogTest, public ::testing::WithParamInterface<std::tuple<RetentionCase, bool>> {};
 
 TEST_P(Retention, DeletesOnlyTheOldestLogsBeyondTwenty) {
-    const RetentionCase& c = GetParam();
+    const auto& [c, privileged] = GetParam();
+    const os::String folder = privileged ? kLogFolder : kUserLogFolder;
     auto& files = world().files;
-    for (const auto& name : c.logs) files.AddFile(kLogFolder + name, "old log");
-    for (const auto& name : kNearMisses) files.AddFile(kLogFolder + name, "not a log");
-    files.AddFolder(kLogFolder + u"updater-20200101-000000-7.log");  // a folder, not a log
+    if (privileged) RunElevated(world());
+    // An earlier run's: the administrators' or SYSTEM's below ProgramData, the user's own in theirs.
+    const os::String owner = privileged ? os::String(u"SY") : StandardUser();
+    for (const auto& name : c.logs) {
+        files.AddFile(folder + name, "old log");
+        files.SetSecurity(folder + name, u"O:" + owner + u"D:(A;;FA;;;SY)(A;;FA;;;BA)(A;;FA;;;" + owner + u")");
+    }
+    for (const auto& name : kNearMisses) files.AddFile(folder + name, "not a log");
+    files.AddFolder(folder + u"updater-20200101-000000-7.log");  // a folder, not a log
     // A link (a file symbolic link, as find data show one), older than every log: not a log either.
-    files.AddFile(kLogFolder + kLinkLikeALog, "a link",
-                  os::kFileAttributeArchive | os::kFileAttributeReparsePoint);
-    files.AddJunction(kLogFolder + u"updater-20200101-000000-9.log", u"C:\\Users\\Public");
-    const auto before = files.Tree(kLogFolder);
+    files.AddFile(folder + kLinkLikeALog, "a link", os::kFileAttributeArchive | os::kFileAttributeReparsePoint);
+    files.AddJunction(folder + u"updater-20200101-000000-9.log", u"C:\\Users\\Public");
+    const auto before = files.Tree(folder);
 
     RunUpdater();
 
@@ -292,47 +367,120 @@ TEST_P(Retention, DeletesOnlyTheOldestLogsBeyondTwenty) {
             entry.find(u'=') == os::String::npos)
             expected.push_back(entry);
     std::vector<os::String> after;
-    for (const auto& entry : files.Tree(kLogFolder))
+    for (const auto& entry : files.Tree(folder))
         if (entry.compare(0, kThisRunsLog.size() + 1, kThisRunsLog + u"=") != 0) after.push_back(entry);
     EXPECT_EQ(after, expected) << "the oldest logs gone, everything else as it was";
-    EXPECT_TRUE(files.Exists(kLogFolder + kThisRunsLog));
+    EXPECT_TRUE(files.Exists(folder + kThisRunsLog));
     std::size_t logs = 0;
-    for (const auto& entry : files.Tree(kLogFolder))
+    for (const auto& entry : files.Tree(folder))
         logs += entry.find(u"=") != os::String::npos && entry.substr(0, entry.find(u'=')) != kLinkLikeALog &&
                 updater::IsLogFileName(entry.substr(0, entry.find(u'=')));
     EXPECT_EQ(logs, std::min<std::size_t>(c.logs.size() + 1, 20));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Retention, ::testing::ValuesIn(kRetention),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, Retention, ::testing::Combine(::testing::ValuesIn(kRetention), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "_elevated" : "_standard_rights");
+                         });
 
-// The levels the updater makes carry the log folder's own access list, none inherited:
-// SYSTEM and the administrators in control, users listing and reading, and in Logs alone
-// adding files of their own. A level that was there keeps its own.
-constexpr const char16_t* kProtected = u"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
-constexpr const char16_t* kLogsProtected =
-    u"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)(A;;0x2;;;BU)(A;OIIO;FA;;;CO)";
+// The privileged runs' folder, as every level of it must be, made or found: owned by the
+// administrators, SYSTEM and the administrators in control, nobody else let in, nothing
+// inherited from ProgramData (which lets every user add files and folders).
+const os::String kProtected = sim::CanonicalSddl(u"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)");
 const os::String kLogFolders[] = {kProgramData + u"\\Nalvern Software\\", kProgramData + u"\\Nalvern Software\\Tarn Vosk\\",
                                   kLogFolder};
 
-TEST_F(UpdateLogTest, FoldersItMakesLetUsersOnlyRead) {
-    RunUpdater();
-    for (const auto& folder : kLogFolders)
-        EXPECT_EQ(sim::Narrow(world().files.SecurityDescriptorOf(folder)),
-                  sim::Narrow(folder == kLogFolder ? kLogsProtected : kProtected))
-            << sim::Narrow(folder);
-    EXPECT_EQ(RunsLog().back().substr(24), "exit: code 0");
-    EXPECT_EQ(world().handles.OpenCount(sim::Kind::LocalMemory), 0u) << "the descriptor freed";
+// Whether the standard user could add a file to the folder.
+bool UserMayAddTo(const os::String& folder) {
+    const sim::FileNode* node = sim::world().files.FindAbsolute(folder);
+    return node && sim::MayAdd(sim::Token::StandardUser(), *node, false, false);
 }
 
-TEST_F(UpdateLogTest, FoldersThatWereThereKeepTheirAccessList) {
-    world().files.AddFolder(kLogFolders[1]);  // "Nalvern Software\Tarn Vosk\", made by someone else
+TEST_F(UpdateLogTest, FoldersItMakesLetUsersOnlyRead) {
+    RunElevated(world());
     RunUpdater();
-    EXPECT_EQ(world().files.SecurityDescriptorOf(kLogFolders[0]), u"");
-    EXPECT_EQ(world().files.SecurityDescriptorOf(kLogFolders[1]), u"");
-    EXPECT_EQ(sim::Narrow(world().files.SecurityDescriptorOf(kLogFolder)), sim::Narrow(kLogsProtected));
-    EXPECT_EQ(RunsLog().back().substr(24), "exit: code 0");
+    for (const auto& folder : kLogFolders) {
+        EXPECT_EQ(sim::Narrow(world().files.SecurityDescriptorOf(folder)), sim::Narrow(kProtected))
+            << sim::Narrow(folder);
+        EXPECT_FALSE(UserMayAddTo(folder)) << sim::Narrow(folder);
+    }
+    const Lines log = RunsLog();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().substr(24), "exit: code 0");
+    EXPECT_EQ(sim::Narrow(world().files.SecurityDescriptorOf(kLogFolder + kThisRunsLog)),
+              sim::Narrow(sim::CanonicalSddl(
+                  u"O:BAD:(A;ID;FA;;;SY)(A;ID;FA;;;BA)")))
+        << "the log the administrators' own, its list inherited from Logs";
+    EXPECT_EQ(world().handles.OpenCount(sim::Kind::LocalMemory), 0u) << "the descriptors freed";
 }
+
+// Runs with standard rights never touch ProgramData's folder: their log goes in the
+// user's own local application data, whose levels inherit the user's own list.
+TEST_F(UpdateLogTest, StandardRightsLogInTheUsersOwnFolder) {
+    RunUpdater();
+    EXPECT_EQ(LogsIn(kUserLogFolder).size(), 1u);
+    EXPECT_FALSE(world().files.Exists(kNalvern));
+    for (const auto& call : world().files.Calls())
+        EXPECT_NE(call.path.rfind(kNalvern, 0), 0u) << "a call on " << sim::Narrow(call.path);
+    const auto own = sim::ParseSddl(world().files.SecurityDescriptorOf(kUserLogFolder)).security;
+    EXPECT_EQ(own.owner, StandardUser());
+}
+
+// A level that was there, whoever made it and whatever list it has, is taken over: its
+// owner and list become the folder's own, through the handle the run holds. A user who
+// made it first (ProgramData lets every user make folders) would own it, and an owner
+// may change its list at any time.
+struct TakeOverCase {
+    const char* name;
+    const char16_t* level;  // below ProgramData
+    std::function<os::String()> sddl;  // what it has; empty: what it inherits from ProgramData as its maker's
+};
+void PrintTo(const TakeOverCase& c, std::ostream* out) { *out << c.name; }
+
+const TakeOverCase kTakeOvers[] = {
+    {"made_in_advance_by_a_standard_user", u"Nalvern Software", nullptr},
+    {"logs_made_in_advance_by_a_standard_user", u"Nalvern Software\\Tarn Vosk\\Logs", nullptr},
+    {"owned_by_a_user_who_shut_the_administrators_out", u"Nalvern Software\\Tarn Vosk",
+     [] { return u"O:" + StandardUser() + u"D:P(A;OICI;FA;;;" + StandardUser() + u")(D;OICI;FA;;;BA)"; }},
+    {"owned_by_the_administrators_but_everyone_may_write", u"Nalvern Software\\Tarn Vosk\\Logs",
+     [] { return os::String(u"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;WD)"); }},
+    {"owned_by_system_and_users_may_add", u"Nalvern Software",
+     [] { return os::String(u"O:SYD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)(A;;0x2;;;BU)"); }},
+};
+
+class TakenOver : public UpdateLogTest, public ::testing::WithParamInterface<TakeOverCase> {};
+
+TEST_P(TakenOver, LevelFoundGetsTheFoldersOwnerAndList) {
+    const TakeOverCase& c = GetParam();
+    // Made by a standard user's run before this one, as the updater itself once made it.
+    const auto made = std::make_shared<sim::Token>(sim::Token::StandardUser());
+    world().processes.callerToken = made;
+    os::String path = kProgramData;
+    for (const char16_t* part : {u"Nalvern Software", u"Tarn Vosk", u"Logs"}) {
+        path += os::String(u"\\") + part;
+        ASSERT_TRUE(os::CreateDirectoryW(path.c_str())) << sim::Narrow(path);
+        if (path == kProgramData + u"\\" + c.level) break;
+    }
+    if (c.sddl) world().files.SetSecurity(kProgramData + u"\\" + c.level, c.sddl());
+    ASSERT_NE(world().files.SecurityDescriptorOf(kProgramData + u"\\" + c.level), kProtected);
+
+    RunElevated(world());
+    EXPECT_EQ(RunUpdater(), 0);
+    for (const auto& folder : kLogFolders) {
+        EXPECT_EQ(sim::Narrow(world().files.SecurityDescriptorOf(folder)), sim::Narrow(kProtected))
+            << sim::Narrow(folder);
+        EXPECT_FALSE(UserMayAddTo(folder)) << sim::Narrow(folder);
+    }
+    const Lines log = RunsLog();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().substr(24), "exit: code 0");
+    for (const auto& privilege : world().processes.callerToken->privileges)
+        EXPECT_FALSE(privilege.enabled) << "privilege " << privilege.luid << " left enabled";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TakenOver, ::testing::ValuesIn(kTakeOvers),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A junction a user put at a level of the log folder (ProgramData lets users make
 // folders) would take the log's creation and the retention's deletions elsewhere. The
@@ -358,7 +506,10 @@ protected:
     static const JunctionCase* current;
     static void Arrange(sim::FileSystem& files) {
         files.AddJunction(os::String(u"C:\\ProgramData\\") + current->level, kTarget);
-        for (const auto& name : OldLogs(25)) files.AddFile(kTarget + current->logsBelowTarget + name, "old log");
+        for (const auto& name : OldLogs(25)) {
+            files.AddFile(kTarget + current->logsBelowTarget + name, "old log");
+            files.SetSecurity(kTarget + current->logsBelowTarget + name, u"O:SY");
+        }
     }
 };
 const JunctionCase* JunctionInLogFolder::current = nullptr;
@@ -379,25 +530,154 @@ TEST_P(JunctionInLogFolder, NoLogAndNothingMadeOrDeletedThrough) {
     EXPECT_EQ(world().files.Tree(kTarget), arranged.Tree(kTarget)) << "the target as it was";
     EXPECT_EQ(world().files.Tree(u"C:\\ProgramData\\"), arranged.Tree(u"C:\\ProgramData\\"));
     for (const auto& call : world().files.Calls()) {
-        const bool logSide = call.path.rfind(u"C:\\ProgramData\\", 0) == 0;
+        const bool logSide = call.path.rfind(u"C:\\ProgramData\\", 0) == 0 || call.path.rfind(kTarget, 0) == 0;
         if (!logSide) continue;
-        EXPECT_FALSE(call.op == sim::FileCall::Op::CreateFile || call.op == sim::FileCall::Op::DeleteFile ||
+        // Opening ProgramData itself, to hold it, is all the run may do there by path.
+        EXPECT_FALSE((call.op == sim::FileCall::Op::CreateFile && call.disposition != os::kOpenExisting) ||
+                     (call.op == sim::FileCall::Op::NtCreateFile && call.disposition == os::kFileCreate) ||
+                     call.op == sim::FileCall::Op::DeleteFile || call.op == sim::FileCall::Op::DeleteByHandle ||
                      call.op == sim::FileCall::Op::FindFirst)
             << "a call on the log folder: " << sim::Narrow(call.path);
         EXPECT_FALSE(call.op == sim::FileCall::Op::CreateDirectory && call.succeeded) << sim::Narrow(call.path);
+        EXPECT_FALSE(call.op == sim::FileCall::Op::SetSecurity && call.path.find(u"Target") != os::String::npos);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, JunctionInLogFolder, ::testing::ValuesIn(kJunctions),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Two runs in the same second keep apart by their process ids; a name already taken
-// is never written into.
-TEST_F(UpdateLogTest, TwoRunsNeverShareALog) {
-    world().files.AddFile(kLogFolder + kThisRunsLog, "another run's");
+// A level swapped for a junction after it was checked, between two of the run's calls,
+// by a user who made it. Renamed away: refused while the run holds it without sharing
+// delete. Made a mount point itself, through a handle the user opened before the run
+// took the level over (a handle keeps the access it was opened with): the log is still
+// made in the folder the run holds, which is no longer reached by its path, and nothing
+// goes through the junction.
+struct SwapCase {
+    const char* name;
+    const char16_t* level;  // below ProgramData
+    bool inPlace;           // the held folder made a mount point, rather than renamed away
+};
+void PrintTo(const SwapCase& c, std::ostream* out) { *out << c.name; }
+
+const SwapCase kSwaps[] = {
+    {"tarn_vosk_renamed_away", u"Nalvern Software\\Tarn Vosk", false},
+    {"logs_renamed_away", u"Nalvern Software\\Tarn Vosk\\Logs", false},
+    {"logs_made_a_mount_point", u"Nalvern Software\\Tarn Vosk\\Logs", true},
+};
+
+class SwappedAfterTheCheck : public UpdateLogTest, public ::testing::WithParamInterface<SwapCase> {};
+
+TEST_P(SwappedAfterTheCheck, NothingGoesThroughTheJunction) {
+    const SwapCase& c = GetParam();
+    const os::String level = kProgramData + u"\\" + c.level;
+    world().files.AddFolder(kLogFolder);  // made by a user before: the run takes it over
+    for (const auto& name : OldLogs(25)) {
+        world().files.AddFile(kTarget + name, "old log");
+        world().files.SetSecurity(kTarget + name, u"O:SY");
+    }
+    const auto targetBefore = world().files.Tree(kTarget);
+    std::optional<os::Dword> swapped;
+    // Once the last level has been checked and taken over, as the run goes on to make its log.
+    world().files.afterCall = [&](sim::FileSystem& files, const sim::FileCall& call) {
+        if (swapped || call.op != sim::FileCall::Op::SetSecurity || !call.succeeded ||
+            !sim::EqualNoCase(call.path + u"\\", kLogFolder))
+            return;
+        if (!c.inPlace) {
+            swapped = files.SwapForJunction(level, kTarget);
+            return;
+        }
+        sim::FileNode* held = files.Find(sim::SplitPath(level), false);
+        held->junctionTarget = kTarget;
+        held->attributes |= os::kFileAttributeReparsePoint;
+        swapped = os::kErrorSuccess;
+    };
+    RunElevated(world());
+    EXPECT_EQ(RunUpdater(), 0);
+    world().files.afterCall = nullptr;
+
+    ASSERT_TRUE(swapped.has_value()) << "the swap was tried";
+    if (!c.inPlace) {
+        EXPECT_EQ(*swapped, os::kErrorSharingViolation) << "renamed while the run held it";
+    }
+    const sim::FileNode* held = world().files.Find(sim::SplitPath(kLogFolder), false);
+    ASSERT_NE(held, nullptr);
+    EXPECT_TRUE(held->children.count(kThisRunsLog)) << "the log made in the folder the run held";
+    EXPECT_EQ(world().files.Tree(kTarget), targetBefore) << "nothing made or deleted through the junction";
+    for (const auto& call : world().files.Calls())
+        EXPECT_NE(call.path.rfind(kTarget, 0), 0u) << "a call on the target: " << sim::Narrow(call.path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SwappedAfterTheCheck, ::testing::ValuesIn(kSwaps),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Twenty files named like logs from the far future, put in a level a user made before the
+// privileged runs took it over, would be the newest twenty and have every real log
+// deleted. They are the user's, not the folder's own: they neither count nor go. Nor does
+// a hard link a user made to a file of SYSTEM's (owned by SYSTEM, but with two names).
+TEST_F(UpdateLogTest, PlantedFutureLogsNeitherCountNorGo) {
+    auto& files = world().files;
+    // A standard user's run made the levels, as the updater itself once did, and the
+    // user then put the files in (each inheriting ProgramData's lists: its maker in full
+    // control, SYSTEM and the administrators too).
+    for (const auto& level : kLogFolders) ASSERT_TRUE(os::CreateDirectoryW(level.c_str())) << sim::Narrow(level);
+    std::vector<os::String> planted;
+    for (int i = 1; i <= 20; ++i) {
+        planted.push_back(u"updater-99991231-235959-" + sim::Widen(std::to_string(i)) + u".log");
+        os::UniqueFile file(os::CreateFileW((kLogFolder + planted.back()).c_str(), os::kGenericWrite, 0, os::kCreateNew,
+                                            os::kFileAttributeNormal));
+        ASSERT_TRUE(file) << sim::Narrow(planted.back());
+    }
+    // And a second name for a file of SYSTEM's that the administrators may change.
+    files.AddFile(u"C:\\Windows\\System32\\config\\state.dat", "system's");
+    files.SetSecurity(u"C:\\Windows\\System32\\config\\state.dat", u"O:SYD:(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1200a9;;;BU)");
+    files.AddHardLink(kLogFolder + u"updater-99991231-235959-99.log", u"C:\\Windows\\System32\\config\\state.dat");
+    const auto real = OldLogs(25);
+    for (const auto& name : real) {
+        files.AddFile(kLogFolder + name, "old log");
+        files.SetSecurity(kLogFolder + name, u"O:SYD:(A;;FA;;;SY)(A;;FA;;;BA)");
+    }
+    RunElevated(world());
     RunUpdater();
-    EXPECT_EQ(world().files.Content(kLogFolder + kThisRunsLog), "another run's");
-    EXPECT_EQ(Logs().size(), 1u) << "no other log made";
+    for (const auto& name : planted) EXPECT_TRUE(files.Exists(kLogFolder + name)) << sim::Narrow(name);
+    EXPECT_EQ(files.Content(u"C:\\Windows\\System32\\config\\state.dat"), "system's");
+    EXPECT_TRUE(files.Exists(kLogFolder + u"updater-99991231-235959-99.log"));
+    for (std::size_t i = 0; i < real.size(); ++i)
+        EXPECT_EQ(files.Exists(kLogFolder + real[i]), i >= 6) << sim::Narrow(real[i]) << ": the newest 19 kept";
+    EXPECT_TRUE(files.Exists(kLogFolder + kThisRunsLog));
+}
+
+// A user who could open a level could hold it open without sharing, and so keep every
+// privileged run from opening it and from logging, for as long as they like. Once a
+// privileged run has made or taken over the levels, no standard user can open one.
+TEST_F(UpdateLogTest, NoUserCanHoldALevelOpen) {
+    RunElevated(world());
+    ASSERT_EQ(RunUpdater(), 0);
+    world().processes.callerToken = std::make_shared<sim::Token>(sim::Token::StandardUser());
+    std::vector<os::UniqueFile> held;
+    for (const auto& level : kLogFolders) {
+        held.emplace_back(os::CreateFileW(level.c_str(), os::kFileListDirectory, 0, os::kOpenExisting,
+                                          os::kFileFlagBackupSemantics));
+        const os::Dword error = held.back() ? os::kErrorSuccess : os::GetLastError();
+        EXPECT_EQ(error, os::kErrorAccessDenied) << sim::Narrow(level) << " held open by a standard user";
+    }
+    world().files.Remove(sim::SplitPath(kLogFolder + kThisRunsLog));
+    RunElevated(world());
+    ASSERT_EQ(RunUpdater(), 0);
+    EXPECT_EQ(LogsIn(kLogFolder).size(), 1u) << "the next privileged run logs";
+}
+
+// A name already taken (two runs of one second and one process id, or a file made in
+// advance with the name the next run will use: its start second and process id can be
+// guessed) is never opened: the run takes the next free name.
+TEST_F(UpdateLogTest, TakenNameGetsTheNextFreeOne) {
+    world().files.AddFile(kUserLogFolder + kThisRunsLog, "another run's");
+    world().files.AddFile(kUserLogFolder + u"updater-20261219-143005-4242-2.log", "and another's");
+    RunUpdater();
+    EXPECT_EQ(world().files.Content(kUserLogFolder + kThisRunsLog), "another run's");
+    EXPECT_EQ(world().files.Content(kUserLogFolder + u"updater-20261219-143005-4242-2.log"), "and another's");
+    const auto logs = LogsIn(kUserLogFolder);
+    ASSERT_TRUE(logs.count(u"updater-20261219-143005-4242-3.log"));
+    EXPECT_EQ(logs.at(u"updater-20261219-143005-4242-3.log").back().substr(24), "exit: code 0");
 }
 
 TEST(UpdateLogText, IsUtf8WithLoneSurrogatesReplaced) {

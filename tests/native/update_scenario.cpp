@@ -9,6 +9,7 @@
 #include "log_lines.h"
 #include "platform/sim/text.h"
 #include "shared/identifiers.h"
+#include "support/machine_folders.h"
 #include "support/updater_resources.h"
 
 namespace update_scenario {
@@ -56,7 +57,7 @@ void Arrange(sim::World& w, const Scenario& s) {
         f.LockFile(kLockedFile);
     }
     f.AddFile(u"C:\\Other\\notes.txt", "not ours");
-    f.AddFolder(u"C:\\ProgramData");  // as every Windows has it
+    support::AddMachineFolders(f);  // as every Windows has them
 
     if (s.serviceRuns) w.services.Add(ids::kServiceName, os::kServiceRunning)->stopsAfter = 2500;
     // The running main application, on the desktop or under the service.
@@ -87,7 +88,7 @@ Drive ReadDrive(const sim::World& w) {
     std::function<void(const sim::FileNode&, const os::String&)> walk = [&](const sim::FileNode& node,
                                                                              const os::String& path) {
         for (const auto& [key, child] : node.children) {
-            const os::String full = path + child->name;
+            const os::String full = path + key;  // the entry's own name (a hard link has its own)
             if (child->directory) {
                 drive.folders.insert(full + u"\\");
                 walk(*child, full + u"\\");
@@ -102,17 +103,25 @@ Drive ReadDrive(const sim::World& w) {
 }
 
 bool IsLogPath(const os::String& path) {
-    if (path.size() <= kLogFolder.size() || !sim::EqualNoCase(path.substr(0, kLogFolder.size()), kLogFolder))
-        return false;
-    const os::String name = path.substr(kLogFolder.size());
-    // updater-YYYYMMDD-HHMMSS-<pid>.log
-    if (name.size() < 29 || name.compare(0, 8, u"updater-") != 0 || name.compare(name.size() - 4, 4, u".log") != 0)
-        return false;
-    for (std::size_t i = 8; i < name.size() - 4; ++i) {
-        const bool dash = i == 16 || i == 23;
-        if (dash ? name[i] != u'-' : (name[i] < u'0' || name[i] > u'9')) return false;
+    for (const os::String& folder : {kLogFolder, kUserLogFolder}) {
+        if (path.size() <= folder.size() || !sim::EqualNoCase(path.substr(0, folder.size()), folder)) continue;
+        // updater-YYYYMMDD-HHMMSS-<pid>[-<suffix>].log
+        const os::String name = path.substr(folder.size());
+        if (name.size() < 29 || name.compare(0, 8, u"updater-") != 0 || name.compare(name.size() - 4, 4, u".log") != 0)
+            return false;
+        bool suffix = false;  // the one dash that may follow the process id
+        for (std::size_t i = 8; i < name.size() - 4; ++i) {
+            if (i == 16 || i == 23) {
+                if (name[i] != u'-') return false;
+            } else if (name[i] == u'-' && i > 24 && !suffix && i + 5 < name.size()) {
+                suffix = true;
+            } else if (name[i] < u'0' || name[i] > u'9') {
+                return false;
+            }
+        }
+        return true;
     }
-    return true;
+    return false;
 }
 
 std::optional<std::vector<std::string>> ReadNewLog(const sim::World& w, const Drive& before) {

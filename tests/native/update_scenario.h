@@ -29,15 +29,21 @@ inline void PrintTo(const Scenario& s, std::ostream* out) { *out << s.name; }
 inline const os::String kPackage = u"C:\\Package\\";
 inline const os::String kInstallation = u"C:\\Apps\\Cam\\";
 inline const os::String kLockedFile = u"C:\\Apps\\Cam\\data\\locked.dat";
-// Where every run leaves its log, and the folders the first run makes for it.
+// Where a privileged run leaves its log and one with standard rights, and the folders the
+// first run of each makes for it.
 inline const os::String kLogFolder = u"C:\\ProgramData\\Nalvern Software\\Tarn Vosk\\Logs\\";
+inline const os::String kUserLogFolder = u"C:\\Users\\User\\AppData\\Local\\Nalvern Software\\Tarn Vosk\\Logs\\";
 inline const os::String kLogFolders[] = {u"C:\\ProgramData\\Nalvern Software\\",
                                          u"C:\\ProgramData\\Nalvern Software\\Tarn Vosk\\", kLogFolder};
+inline const os::String kUserLogFolders[] = {u"C:\\Users\\User\\AppData\\Local\\Nalvern Software\\",
+                                             u"C:\\Users\\User\\AppData\\Local\\Nalvern Software\\Tarn Vosk\\",
+                                             kUserLogFolder};
 
-// The name of an update log in kLogFolder: updater-<date>-<time>-<process id>.log.
+// The name of an update log in either log folder:
+// updater-<date>-<time>-<process id>[-<suffix>].log.
 bool IsLogPath(const os::String& path);
 struct Drive;
-// The lines of the run's log (the one new file in kLogFolder), CR LF taken off; none
+// The lines of the run's log (the one new log in either folder), CR LF taken off; none
 // when there is no new log.
 std::optional<std::vector<std::string>> ReadNewLog(const sim::World& w, const Drive& before);
 

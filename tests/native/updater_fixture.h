@@ -14,13 +14,15 @@
 #include "platform/sim/text.h"
 #include "shared/identifiers.h"
 #include "sim_fixture.h"
+#include "support/machine_folders.h"
 #include "support/sim_main_application.h"
 #include "support/updater_resources.h"
 
 inline const os::String kPackage = u"C:\\Package\\";
 inline const os::String kAppFolder = u"C:\\Apps\\Cam\\";
-inline const os::String kProgramData = u"C:\\ProgramData";
-inline const os::String kLogFolder = u"C:\\ProgramData\\Nalvern Software\\Tarn Vosk\\Logs\\";
+inline const os::String kProgramData = support::kProgramData;
+inline const os::String kLogFolder = support::kLogFolder;          // a privileged run's
+inline const os::String kUserLogFolder = support::kUserLogFolder;  // a run's with standard rights
 
 // "AppPath4" as the main application writes it, and without its NUL.
 inline sim::RegValue Sz(const os::String& text) { return {os::kRegSz, sim::BytesWithNul(text)}; }
@@ -41,7 +43,7 @@ protected:
         w.files.AddFile(kPackage + u"TarnVosk.exe", "new");
         w.files.AddFile(kPackage + u"updater.exe", "updater");
         w.files.AddFile(kAppFolder + u"TarnVosk.exe", "old");
-        w.files.AddFolder(kProgramData);  // as every Windows has it
+        support::AddMachineFolders(w.files);  // as every Windows has them
         w.registry.SetString(ids::kInstallKey, ids::kInstallPathValue, u"C:\\Apps\\Cam");
         w.registry.CreateKey(ids::kRemotesKey);
         support::AddUpdaterResources(w.desktop);
@@ -84,18 +86,20 @@ protected:
         for (const auto& call : sim::world().services.Calls()) ops.push_back(call.op);
         return ops;
     }
-    // The texts of the run's log (the only one in the log folder), each without its time
-    // stamp and CR LF.
+    // The texts of the run's log (the only one in the two log folders), each without its
+    // time stamp and CR LF.
     std::vector<std::string> LogLines() const {
         std::vector<std::string> out;
-        for (const auto& entry : sim::world().files.Tree(kLogFolder)) {
-            const auto eq = entry.find(u'=');
-            if (eq == os::String::npos) continue;
-            const std::string content = *sim::world().files.Content(kLogFolder + entry.substr(0, eq));
-            for (std::size_t at = 0; at < content.size();) {
-                const std::size_t end = std::min(content.find("\r\n", at), content.size());
-                out.push_back(content.substr(std::min(at + 24, end), end - std::min(at + 24, end)));
-                at = end + 2;
+        for (const auto& folder : {kLogFolder, kUserLogFolder}) {
+            for (const auto& entry : sim::world().files.Tree(folder)) {
+                const auto eq = entry.find(u'=');
+                if (eq == os::String::npos) continue;
+                const std::string content = *sim::world().files.Content(folder + entry.substr(0, eq));
+                for (std::size_t at = 0; at < content.size();) {
+                    const std::size_t end = std::min(content.find("\r\n", at), content.size());
+                    out.push_back(content.substr(std::min(at + 24, end), end - std::min(at + 24, end)));
+                    at = end + 2;
+                }
             }
         }
         return out;
@@ -106,18 +110,21 @@ protected:
         bool inLogListing = false;  // FindNextFileW records name no path: they go with the search before them
         for (const auto& call : sim::world().files.Calls()) {
             const bool next = call.op == sim::FileCall::Op::FindNext;
-            const bool log = sim::EqualNoCase(call.path.substr(0, kProgramData.size()), kProgramData);
+            const bool log = sim::EqualNoCase(call.path.substr(0, kProgramData.size()), kProgramData) ||
+                             sim::EqualNoCase(call.path.substr(0, support::kLocalAppData.size()), support::kLocalAppData);
             if (!next) inLogListing = log && call.op == sim::FileCall::Op::FindFirst;
             if (!log && !(next && inLogListing)) out.push_back(call);
         }
         return out;
     }
-    // Every entry of drive C: as FileSystem::Tree gives it, the log folder left out.
+    // Every entry of drive C: as FileSystem::Tree gives it, the log folders left out.
     std::vector<os::String> DriveTree() const {
         static const os::String kOurs = u"ProgramData\\Nalvern Software\\";
+        static const os::String kUsers = u"Users\\User\\AppData\\Local\\Nalvern Software\\";
         std::vector<os::String> out;
         for (auto& entry : sim::world().files.Tree(u"C:\\"))
-            if (entry.compare(0, kOurs.size(), kOurs) != 0) out.push_back(std::move(entry));
+            if (entry.compare(0, kOurs.size(), kOurs) != 0 && entry.compare(0, kUsers.size(), kUsers) != 0)
+                out.push_back(std::move(entry));
         return out;
     }
     // The named-object calls of a close request: every one but the update mutex's.

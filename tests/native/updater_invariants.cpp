@@ -6,8 +6,10 @@
 
 #include "Updater/mirror_folder.h"
 #include "Updater/stop_application.h"
+#include "platform/sim/file_security.h"
 #include "platform/sim/text.h"
 #include "shared/identifiers.h"
+#include "support/machine_folders.h"
 #include "support/updater_resources.h"
 
 namespace updater_invariants {
@@ -98,10 +100,11 @@ void CheckDrive(const sim::World& w, const Facts& facts, std::vector<std::string
         if (!InInstallation(path) || wanted == toCopy.end() || (wanted->second != content && !struck))
             broken.push_back(N(path) + " written");
     }
+    std::vector<os::String> logFolders(std::begin(update_scenario::kLogFolders), std::end(update_scenario::kLogFolders));
+    logFolders.insert(logFolders.end(), std::begin(update_scenario::kUserLogFolders),
+                      std::end(update_scenario::kUserLogFolders));
     for (const auto& folder : after.folders)
-        if (!facts.before.folders.count(folder) && !InInstallation(folder) &&
-            !Has(std::vector<os::String>(std::begin(update_scenario::kLogFolders), std::end(update_scenario::kLogFolders)),
-                 folder))
+        if (!facts.before.folders.count(folder) && !InInstallation(folder) && !Has(logFolders, folder))
             broken.push_back(N(folder) + " made");
     CheckStreams(w, facts, after, broken);
 }
@@ -245,16 +248,32 @@ void CheckDialogAndMessages(const sim::World& w, const Facts& facts, std::vector
     CheckRestartedAsTheUser(w, broken);
 }
 
-// The injected failure was GetFileAttributesW on a level of the log folder: the run
-// cannot tell it is a plain folder, so it writes no log.
-bool LogFolderLevelUnreadable(const sim::World& w) {
-    if (!w.faults.InjectedInto(Call::GetFileAttributesW)) return false;
-    for (const auto& call : w.files.Calls()) {
-        if (call.op != sim::FileCall::Op::GetAttributes || call.succeeded) continue;
-        for (const auto& folder : update_scenario::kLogFolders)
-            if (sim::EqualNoCase(call.path + u"\\", folder)) return true;
+// Each level of a log folder that the run made: in ProgramData with the folder's own
+// descriptor (the administrators' own, SYSTEM and the administrators in control, nobody
+// else let in); in the user's local application data the caller's own, nobody let in whom
+// that folder does not let in already.
+void CheckLogFolders(const sim::World& w, const Facts& facts, std::vector<std::string>& broken) {
+    static const os::String kProtected =
+        sim::CanonicalSddl(u"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)");
+    for (const auto& level : update_scenario::kLogFolders) {
+        if (facts.before.folders.count(level) || !w.files.IsFolder(level)) continue;
+        if (w.files.SecurityDescriptorOf(level) != kProtected)
+            broken.push_back(N(level) + " made with " + N(w.files.SecurityDescriptorOf(level)));
     }
-    return false;
+    const auto profile = sim::ParseSddl(w.files.SecurityDescriptorOf(support::kLocalAppData)).security;
+    const auto letIn = [&profile](const os::String& sid) {
+        for (const auto& ace : profile.dacl.value_or(std::vector<sim::Ace>{}))
+            if (ace.type == sim::Ace::Type::Allow && ace.sid == sid) return true;
+        return false;
+    };
+    for (const auto& level : update_scenario::kUserLogFolders) {
+        if (facts.before.folders.count(level) || !w.files.IsFolder(level)) continue;
+        const auto security = sim::ParseSddl(w.files.SecurityDescriptorOf(level)).security;
+        bool own = security.owner == w.processes.callerToken->DefaultOwner() && security.dacl.has_value();
+        for (const auto& ace : security.dacl.value_or(std::vector<sim::Ace>{}))
+            own = own && (ace.type == sim::Ace::Type::Deny || letIn(ace.sid));
+        if (!own) broken.push_back(N(level) + " made with " + N(w.files.SecurityDescriptorOf(level)));
+    }
 }
 
 // The run's log: there unless a call that makes it failed; each line stamped and whole;
@@ -263,10 +282,9 @@ bool LogFolderLevelUnreadable(const sim::World& w) {
 void CheckLog(const sim::World& w, const Facts& facts, std::vector<std::string>& broken) {
     const auto lines = update_scenario::ReadNewLog(w, facts.before);
     if (!lines) {
-        if (!w.faults.InjectedInto(Call::SHGetKnownFolderPath) && !w.faults.InjectedInto(Call::CreateDirectoryW) &&
-            !w.faults.InjectedInto(Call::CreateFileW) &&
-            !w.faults.InjectedInto(Call::ConvertStringSecurityDescriptorToSecurityDescriptorW) &&
-            !LogFolderLevelUnreadable(w))
+        if (!w.faults.InjectedInto(Call::SHGetKnownFolderPath) && !w.faults.InjectedInto(Call::CreateFileW) &&
+            !w.faults.InjectedInto(Call::NtCreateFile) &&
+            !w.faults.InjectedInto(Call::ConvertStringSecurityDescriptorToSecurityDescriptorW))
             broken.push_back("no log");
         return;
     }
@@ -306,6 +324,7 @@ std::vector<std::string> Check(const sim::World& w, const Facts& given) {
     CheckRegistry(w, broken);
     CheckDialogAndMessages(w, facts, broken);
     CheckLog(w, facts, broken);
+    CheckLogFolders(w, facts, broken);
     return broken;
 }
 

@@ -16,7 +16,7 @@ target_link_libraries(dialog_probe_e2e PRIVATE e2e_updater_support)
 add_dependencies(dialog_probe_e2e dialog_mock)
 
 tv_windows_test(updater_e2e updater/updater_e2e_test.cpp updater/installation_folder_e2e_test.cpp
-  updater/single_update_e2e_test.cpp updater/updater_progress_e2e_test.cpp
+  updater/single_update_e2e_test.cpp updater/update_log_e2e_test.cpp updater/updater_progress_e2e_test.cpp
   updater/update_scene.cpp updater/update_log.cpp)
 target_link_libraries(updater_e2e PRIVATE e2e_updater_support shell32 ole32 uuid)
 add_dependencies(updater_e2e updater TarnVoskService mutex_holder)

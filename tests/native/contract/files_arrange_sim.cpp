@@ -11,6 +11,8 @@ class SimFilesArrange final : public FilesArrange {
 public:
     SimFilesArrange() {
         sim::Reset();
+        // As the rows run under Wine: one administrator with a full token.
+        sim::world().processes.callerToken = std::make_shared<sim::Token>(sim::Token::ElevatedAdministrator());
         sim::world().files.AddFolder(root_);
         sim::world().processes.currentDirectory = root_.substr(0, root_.size() - 1);
     }

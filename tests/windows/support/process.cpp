@@ -55,6 +55,7 @@ StartResult StartProcess(const std::wstring& commandLine, const std::wstring& fo
     }
     common::OwnedHandle thread(info.hThread);
     result.process = RunningProcess(common::OwnedHandle(info.hProcess), info.dwProcessId);
+    if (creationFlags & CREATE_SUSPENDED) result.thread = std::move(thread);  // for ResumeThread
     return result;
 }
 

@@ -39,6 +39,7 @@ private:
 struct StartResult {
     RunningProcess process;
     DWORD error = 0;  // CreateProcessW's error when it failed
+    common::OwnedHandle thread;  // its first thread, kept for a process started with CREATE_SUSPENDED
 };
 
 // `commandLine` as given (quote the program's path yourself); an empty
