@@ -10,7 +10,8 @@
 # the other: the windows one first in line for the processor, since most of
 # its tests' time is waiting (its programs' own timers and retries) and they
 # should wait while the native builds compute; the native presets and the
-# release check take what processor time is left (nice). Each phase's output
+# release check take what processor time is left (nice 19), which also keeps
+# them from slowing the Windows programs' own timing. Each phase's output
 # goes to a log under build/test-logs/, the console gets a line when a phase
 # ends, with its time; at the end come each ctest's output and the release
 # check's, then a summary with every phase's time. Exits nonzero if anything
@@ -18,7 +19,7 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
+cd "$root" || exit 1
 
 logs="$root/build/test-logs"
 began=$EPOCHREALTIME
@@ -63,15 +64,15 @@ track() {
     phase "$preset.build" cmake --build --preset "$preset" --parallel "$jobs" || return
     if [ "$preset" = windows ]; then
         # The release check builds on its own (no Wine), from this build's programs on.
-        phase release-check nice -n 10 scripts/check_release.sh "$root/build/windows/bin" &
+        phase release-check nice -n 19 scripts/check_release.sh "$root/build/windows/bin" &
     fi
     phase "$preset.test" "$@" ctest --preset "$preset"
     wait
 }
 
 track windows scripts/rig "$root/build/windows" &
-(renice -n 10 -p "$BASHPID" >/dev/null; track native) &
-(renice -n 10 -p "$BASHPID" >/dev/null; track native-tsan) &
+(renice -n 19 -p "$BASHPID" >/dev/null; track native) &
+(renice -n 19 -p "$BASHPID" >/dev/null; track native-tsan) &
 wait
 
 failed=0
