@@ -123,8 +123,8 @@ const std::vector<Pinned>& PinnedResources() {
              {L"#3", L"#4", kUsEnglish, 16936, "cb201ae6a0116522dd196ca091f2f623cc367f8ecdc6bfd7520d98c120da7e02"},
              {L"#3", L"#5", kUsEnglish, 67624, "68bbb4e3dfc25317a227c63eaca90d48f5bac9f26a3526dd8a1c61b942bb04d4"},
              {L"#3", L"#6", kUsEnglish, 10170, "aa79abbc213d6c187dbb1fbd8c7681fed1f29989f4931bf779519db01fac5177"},
-             // IDD_UPDATER_DIALOG
-             {L"#5", L"#102", kUsEnglish, 210, "8f2619c18eedc9f0787e6c2373ce57474cf20938cf231d7dc1a9d34c5008e7c7"},
+             // IDD_UPDATER_DIALOG, with the progress bar below the status line
+             {L"#5", L"#102", kUsEnglish, 276, "bf406ce5a47fb4ca9588ca1056a9a677dfc55b3e7c6a637cf1654d6c54b8057a"},
              // IDR_MAINFRAME, the group of the six images
              {L"#14", L"#128", kUsEnglish, 90, "13488e817352523c4d2dd9112e166e731295315bcbb45933d5bbe8bf2a010c73"},
              // Updater/res/updater.manifest
