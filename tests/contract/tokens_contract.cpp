@@ -442,17 +442,12 @@ const Row kRows[] = {
      .arrange = [](Scene&) {},
      .call = ShellStart,
      .windows = Returns(os::kCoENotInitialized)},
+    // Under Wine too, in a Windows of the test program's own: Wine's explorer there answers
+    // for the shell's windows, and the desktop's shell starts the program.
     {.name = "ShellStartThroughTheDesktopsShell",
      .arrange = ComApartment,
      .call = ShellStart,
-     .windows = Returns(os::kSOk),
-     .wine = {.differs = true,
-              .underWine = Returns(os::kRegDbEClassNotReg),
-              .windowsReference = "IShellWindows::FindWindowSW (learn.microsoft.com, exdisp.h): S_OK, \"A window "
-                                  "matching the specified search criteria was found.\", with SWC_DESKTOP the "
-                                  "desktop's folder view, whose IShellDispatch2::ShellExecute \"Performs a specified "
-                                  "operation on a specified file.\" Wine's explorer registers no ShellWindows class "
-                                  "(CoCreateInstance gives REGDB_E_CLASSNOTREG)"}},
+     .windows = Returns(os::kSOk)},
 };
 
 class ContractTokens : public ::testing::TestWithParam<Row> {};
