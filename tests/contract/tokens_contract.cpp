@@ -157,6 +157,16 @@ Outcome ShellStart(Scene& s) {
     const os::String folder = s.a.Folder();
     return Returns(os::ShellExecuteThroughDesktopShell(program.c_str(), folder.c_str()));
 }
+// Wine's explorer answers for the shell's windows only some time after the Windows has
+// started (REGDB_E_CLASSNOTREG until then); Windows' shell is there with the desktop.
+Outcome ShellStartOnceTheShellAnswers(Scene& s) {
+    Outcome got = ShellStart(s);
+    for (int tries = 0; kRealPlatform && got.result == os::kRegDbEClassNotReg && tries < 60; ++tries) {
+        os::Sleep(250);
+        got = ShellStart(s);
+    }
+    return got;
+}
 Outcome CoInitialize(Scene& s, os::Dword coInit) {
     const os::HResult hr = os::CoInitializeEx(nullptr, coInit);
     if (hr >= 0) ++s.comInitialisations;
@@ -442,11 +452,10 @@ const Row kRows[] = {
      .arrange = [](Scene&) {},
      .call = ShellStart,
      .windows = Returns(os::kCoENotInitialized)},
-    // Under Wine too, in a Windows of the test program's own: Wine's explorer there answers
-    // for the shell's windows, and the desktop's shell starts the program.
+    // Under Wine too, once its explorer has come up in the test program's Windows.
     {.name = "ShellStartThroughTheDesktopsShell",
      .arrange = ComApartment,
-     .call = ShellStart,
+     .call = ShellStartOnceTheShellAnswers,
      .windows = Returns(os::kSOk)},
 };
 

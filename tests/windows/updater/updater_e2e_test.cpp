@@ -114,15 +114,21 @@ TEST(UpdaterEndToEnd, InteractiveUpdateOfADesktopInstallationClosesTheApplicatio
     EXPECT_EQ(probe.StatusTexts(), (Texts{L"[1] Updating files...", L"Re-starting application..."}))
         << e2e::Timeline(probe);
     // Elevated (every program under Wine is), with no shell window: the shell user's token
-    // cannot be had, and the desktop's shell starts the application as the desktop's user.
+    // cannot be had, and the desktop's shell starts the application as the desktop's user;
+    // where Wine's explorer does not answer for the shell's windows yet, the session's user
+    // is the updater's own account, so its own token is used.
     std::vector<std::string> restartLines;
     for (const auto& name : e2e::UpdateLogNames()) {
         if (logsBefore.count(name)) continue;
         for (const auto& line : e2e::ReadUpdateLog(name))
             if (line.size() > 24 && line.compare(24, 9, "restart: ") == 0) restartLines.push_back(line.substr(24));
     }
-    EXPECT_EQ(restartLines,
-              std::vector<std::string>{"restart: as a desktop process through the desktop's shell, the start call succeeded"});
+    const std::vector<std::string> throughTheShell{
+        "restart: as a desktop process through the desktop's shell, the start call succeeded"};
+    const std::vector<std::string> withItsOwnToken{
+        "restart: as a desktop process with the updater's own token, the start call succeeded; before it: through "
+        "the desktop's shell (HRESULT 0x80040154)"};
+    EXPECT_TRUE(restartLines == throughTheShell || restartLines == withItsOwnToken) << ::testing::PrintToString(restartLines);
     EXPECT_EQ(probe.MessageTexts(), Texts{});
     EXPECT_EQ(standin.process.WaitForExit(e2e::kExitBound), 0u) << "the old build should have closed by itself";
     EXPECT_EQ(DifferencesFromPackage(scene), std::vector<std::string>{});
