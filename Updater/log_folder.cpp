@@ -170,6 +170,24 @@ os::NtStatus LogFolder::CreateLog(const os::String& name, os::UniqueFile& file) 
                         os::kFileNonDirectoryFile, file);
 }
 
+os::NtStatus LogFolder::ReplaceLatest(const os::String& name, os::UniqueFile& file) const {
+    {
+        os::UniqueFile previous;
+        const os::NtStatus found = OpenRelative(
+            {levels_.back().get(), name}, os::kDelete | os::kReadControl | os::kFileReadAttributes | os::kSynchronize,
+            os::kFileShareRead | os::kFileShareWrite | os::kFileShareDelete, os::kFileOpen,
+            os::kFileNonDirectoryFile | os::kFileOpenReparsePoint, previous);
+        if (os::NtSuccess(found)) {
+            // A file under that name that is not the folder's own is left alone, and so is the name.
+            if (!IsOwnLog(previous.get(), privileged_)) return os::kStatusObjectNameCollision;
+            os::FileDispositionInfo remove{1};
+            if (!os::SetFileInformationByHandle(previous.get(), os::kFileDispositionInfo, &remove, sizeof remove))
+                return os::kStatusAccessDenied;
+        }
+    }  // closed here, and with it the previous file gone
+    return CreateLog(name, file);
+}
+
 void LogFolder::DeleteOldLogs(const os::String& own) const {
     // The names come from a listing by path; each is then opened relative to the held
     // folder and judged by what it is, so a listing from anywhere else deletes nothing.

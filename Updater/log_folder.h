@@ -38,6 +38,11 @@ public:
     // status that refused it (kStatusObjectNameCollision: the name is taken).
     os::NtStatus CreateLog(const os::String& name, os::UniqueFile& file) const;
 
+    // A new file under the fixed name of the newest log, the previous run's there deleted
+    // first (only when it is the folder's own, as DeleteOldLogs judges it): the file, or
+    // the status that refused it.
+    os::NtStatus ReplaceLatest(const os::String& name, os::UniqueFile& file) const;
+
     // The folder's own logs beyond the newest kLogsKept, own (this run's) among them,
     // deleted oldest first. Only plain files with one link named like a log count, and
     // in the privileged runs' folder only those the administrators or SYSTEM own: a

@@ -64,7 +64,9 @@ UpdateLog UpdateLog::Open() {
         if (status == os::kStatusObjectNameCollision) continue;
         if (!file) return {};
         folder->DeleteOldLogs(name);
-        return UpdateLog(std::move(*folder), std::move(file));
+        os::UniqueFile latest;
+        folder->ReplaceLatest(kLatestLogName, latest);  // without it, the run's own log still has every line
+        return UpdateLog(std::move(*folder), std::move(file), std::move(latest));
     }
     return {};
 }
@@ -76,8 +78,11 @@ void UpdateLog::Write(const std::string& text) {
     const std::string line = TimeStamp(now) + ' ' + text + "\r\n";
     os::Dword written = 0;
     // A line that cannot be written is lost, and the update goes on as without a log.
-    if (!os::WriteFile(file_.get(), line.data(), static_cast<os::Dword>(line.size()), &written)) return;
-    os::FlushFileBuffers(file_.get());  // on disk before the next step: a killed run keeps it
+    for (const os::UniqueFile* file : {&file_, &latest_}) {
+        if (!*file || !os::WriteFile(file->get(), line.data(), static_cast<os::Dword>(line.size()), &written))
+            continue;
+        os::FlushFileBuffers(file->get());  // on disk before the next step: a killed run keeps it
+    }
 }
 
 }  // namespace updater

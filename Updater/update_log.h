@@ -21,7 +21,8 @@ public:
 
     // This run's log, new in the log folder for the run's rights, named by the run's local
     // start time and process id (with a suffix where that name is taken); the oldest logs
-    // beyond kLogsKept are deleted. A folder that is not to be used means no log, as does
+    // beyond kLogsKept are deleted. The same lines also go to kLatestLogName in that
+    // folder, made anew for each run. A folder that is not to be used means no log, as does
     // any log that cannot be had: it writes nothing.
     static UpdateLog Open();
 
@@ -31,9 +32,11 @@ public:
     bool IsOpen() const { return static_cast<bool>(file_); }
 
 private:
-    UpdateLog(LogFolder folder, os::UniqueFile file) : folder_(std::move(folder)), file_(std::move(file)) {}
+    UpdateLog(LogFolder folder, os::UniqueFile file, os::UniqueFile latest)
+        : folder_(std::move(folder)), file_(std::move(file)), latest_(std::move(latest)) {}
     LogFolder folder_;  // its levels held for the run
     os::UniqueFile file_;
+    os::UniqueFile latest_;  // the same lines under the newest log's fixed name; none if it could not be had
 };
 
 // "2026-12-19 14:30:05.042": how every line starts.

@@ -114,5 +114,8 @@ inline constexpr const os::Char* kLogFolderAccess = u"O:BAD:P(A;OICI;FA;;;SY)(A;
 inline constexpr const os::Char* kPrivilegedLogAccess = u"O:BA";
 // A log name that is taken gets a suffix ("-2" to this): the next free name.
 inline constexpr unsigned kLogNameTries = 100;
+// The newest run's log also under one fixed name in the same folder, for tools that can
+// collect a file only by its full path.
+inline constexpr const os::Char* kLatestLogName = u"updater-latest.log";
 
 }  // namespace updater

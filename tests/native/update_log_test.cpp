@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "Updater/update_log.h"
+#include "Updater/updater_constants.h"
 #include "platform/sim/file_security.h"
 #include "platform/sim/full_path.h"
 #include "log_lines.h"
@@ -22,6 +23,7 @@ std::map<os::String, Lines> LogsIn(const os::String& folder) {
     for (const auto& entry : sim::world().files.Tree(folder)) {
         const auto eq = entry.find(u'=');
         if (eq == os::String::npos || entry.substr(0, eq).find(u'\\') != os::String::npos) continue;  // in a sub-folder
+        if (entry.substr(0, eq) == updater::kLatestLogName) continue;  // the newest log's copy, tested on its own
         const std::string content = *sim::world().files.Content(folder + entry.substr(0, eq));
         out[entry.substr(0, eq)] = log_lines::Split(content);
     }
@@ -368,7 +370,9 @@ TEST_P(Retention, DeletesOnlyTheOldestLogsBeyondTwenty) {
             expected.push_back(entry);
     std::vector<os::String> after;
     for (const auto& entry : files.Tree(folder))
-        if (entry.compare(0, kThisRunsLog.size() + 1, kThisRunsLog + u"=") != 0) after.push_back(entry);
+        if (entry.compare(0, kThisRunsLog.size() + 1, kThisRunsLog + u"=") != 0 &&
+            entry.substr(0, entry.find(u'=')) != updater::kLatestLogName)
+            after.push_back(entry);
     EXPECT_EQ(after, expected) << "the oldest logs gone, everything else as it was";
     EXPECT_TRUE(files.Exists(folder + kThisRunsLog));
     std::size_t logs = 0;
@@ -678,6 +682,46 @@ TEST_F(UpdateLogTest, TakenNameGetsTheNextFreeOne) {
     const auto logs = LogsIn(kUserLogFolder);
     ASSERT_TRUE(logs.count(u"updater-20261219-143005-4242-3.log"));
     EXPECT_EQ(logs.at(u"updater-20261219-143005-4242-3.log").back().substr(24), "exit: code 0");
+}
+
+// The newest run's log also stands under one fixed name, for tools that collect a file
+// only by its full path: made anew by each run (never the previous one written into), in
+// either folder. One that is not the folder's own (a user's, left from before the
+// privileged runs took the folder over) is neither deleted nor written; the run's own log
+// is still made.
+TEST_F(UpdateLogTest, NewestLogAlsoStandsUnderItsFixedName) {
+    auto& files = world().files;
+    for (const bool privileged : {false, true}) {
+        SCOPED_TRACE(privileged ? "privileged" : "standard rights");
+        if (privileged) RunElevated(world());
+        const os::String folder = privileged ? kLogFolder : kUserLogFolder;
+        std::vector<os::String> own;  // each run's own log, in turn
+        for (int run = 0; run < 2; ++run) {
+            const auto before = LogsIn(folder);
+            ASSERT_EQ(RunUpdater(), 0);
+            for (const auto& [name, lines] : LogsIn(folder))
+                if (!before.count(name)) own.push_back(name);
+            ASSERT_EQ(own.size(), static_cast<std::size_t>(run + 1)) << "one new log a run";
+            EXPECT_EQ(files.Content(folder + updater::kLatestLogName), files.Content(folder + own.back()))
+                << "the newest run's lines, and only those";
+        }
+        EXPECT_TRUE(files.Exists(folder + own.front())) << "the first run's own log kept";
+    }
+}
+
+TEST_F(UpdateLogTest, FixedNameThatIsNotTheFoldersOwnIsLeftAlone) {
+    for (const auto& level : kLogFolders) ASSERT_TRUE(os::CreateDirectoryW(level.c_str())) << sim::Narrow(level);
+    {
+        os::UniqueFile file(os::CreateFileW((kLogFolder + updater::kLatestLogName).c_str(), os::kGenericWrite, 0,
+                                            os::kCreateNew, os::kFileAttributeNormal));
+        ASSERT_TRUE(file) << "made by the standard user who made the levels";
+        os::Dword written = 0;
+        ASSERT_TRUE(os::WriteFile(file.get(), "the user's", 10, &written));
+    }
+    RunElevated(world());
+    ASSERT_EQ(RunUpdater(), 0);
+    EXPECT_EQ(world().files.Content(kLogFolder + updater::kLatestLogName), "the user's");
+    EXPECT_EQ(RunsLog().back().substr(24), "exit: code 0");
 }
 
 TEST(UpdateLogText, IsUtf8WithLoneSurrogatesReplaced) {

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "Updater/mirror_folder.h"
+#include "Updater/updater_constants.h"
 #include "Updater/stop_application.h"
 #include "Updater/framework/afx_win_app.h"
 #include "Updater/updater_app.h"
@@ -100,6 +101,12 @@ Drive ReadDrive(const sim::World& w) {
     };
     if (const sim::FileNode* root = w.files.FindAbsolute(u"C:\\")) walk(*root, u"C:\\");
     return drive;
+}
+
+bool IsLatestLogPath(const os::String& path) {
+    for (const os::String& folder : {kLogFolder, kUserLogFolder})
+        if (sim::EqualNoCase(path, folder + updater::kLatestLogName)) return true;
+    return false;
 }
 
 bool IsLogPath(const os::String& path) {

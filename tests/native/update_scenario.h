@@ -42,6 +42,8 @@ inline const os::String kUserLogFolders[] = {u"C:\\Users\\User\\AppData\\Local\\
 // The name of an update log in either log folder:
 // updater-<date>-<time>-<process id>[-<suffix>].log.
 bool IsLogPath(const os::String& path);
+// The newest run's log under its fixed name, in either log folder: made anew by each run.
+bool IsLatestLogPath(const os::String& path);
 struct Drive;
 // The lines of the run's log (the one new log in either folder), CR LF taken off; none
 // when there is no new log.

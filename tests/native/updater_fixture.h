@@ -4,6 +4,8 @@
 // state cleared, and helpers to run the updater and read what it showed.
 #pragma once
 
+#include "Updater/updater_constants.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -93,7 +95,8 @@ protected:
         for (const auto& folder : {kLogFolder, kUserLogFolder}) {
             for (const auto& entry : sim::world().files.Tree(folder)) {
                 const auto eq = entry.find(u'=');
-                if (eq == os::String::npos) continue;
+                // The newest log's copy under its fixed name holds the same lines.
+                if (eq == os::String::npos || entry.substr(0, eq) == updater::kLatestLogName) continue;
                 const std::string content = *sim::world().files.Content(folder + entry.substr(0, eq));
                 for (std::size_t at = 0; at < content.size();) {
                     const std::size_t end = std::min(content.find("\r\n", at), content.size());

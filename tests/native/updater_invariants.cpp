@@ -81,11 +81,12 @@ void CheckDrive(const sim::World& w, const Facts& facts, std::vector<std::string
     for (const auto& [path, content] : facts.before.files) {
         auto it = after.files.find(path);
         if (it == after.files.end()) {
-            if (update_scenario::IsLogPath(path)) continue;  // an old log, which the retention may delete
+            // An old log, which the retention may delete, or the newest log's copy, replaced by this run's.
+            if (update_scenario::IsLogPath(path) || update_scenario::IsLatestLogPath(path)) continue;
             broken.push_back(N(path) + " deleted");
             continue;
         }
-        if (it->second == content) continue;
+        if (it->second == content || update_scenario::IsLatestLogPath(path)) continue;
         if (facts.copyStruck && *facts.copyStruck == path) continue;
         auto wanted = toCopy.find(path);
         if (wanted == toCopy.end() || wanted->second != it->second)
@@ -94,7 +95,9 @@ void CheckDrive(const sim::World& w, const Facts& facts, std::vector<std::string
     for (const auto& folder : facts.before.folders)
         if (!after.folders.count(folder)) broken.push_back(N(folder) + " deleted");
     for (const auto& [path, content] : after.files) {
-        if (facts.before.files.count(path) || update_scenario::IsLogPath(path)) continue;
+        if (facts.before.files.count(path) || update_scenario::IsLogPath(path) ||
+            update_scenario::IsLatestLogPath(path))
+            continue;
         auto wanted = toCopy.find(path);
         const bool struck = facts.copyStruck && *facts.copyStruck == path;
         if (!InInstallation(path) || wanted == toCopy.end() || (wanted->second != content && !struck))
