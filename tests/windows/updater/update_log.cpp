@@ -23,7 +23,9 @@ std::set<std::wstring> UpdateLogNames() {
     HANDLE find = ::FindFirstFileW((UpdateLogFolder() + L"*").c_str(), &data);
     if (find == INVALID_HANDLE_VALUE) return names;
     do {
-        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.insert(data.cFileName);
+        // The newest run's copy under its fixed name is not a run's own log.
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && std::wstring(data.cFileName) != L"updater-latest.log")
+            names.insert(data.cFileName);
     } while (::FindNextFileW(find, &data));
     ::FindClose(find);
     return names;
