@@ -98,6 +98,12 @@ TEST_F(ServiceCycles, EveryStartAndStopEndsStoppedCleanAndTheHostDoesNotGrow) {
     const unsigned cycles = CyclesToRun();
     ASSERT_GT(cycles, 0u) << "TV_RELIABILITY_CYCLES must be a number of cycles";
     ASSERT_EQ(e2e::PlaceStandin(folder_), 0u);
+    // The stand-in lingers a quarter second after the close request, as an application
+    // saving its work would: a loaded machine could otherwise see it gone, and the service
+    // STOPPED, before the stop control's own answer (STOP_PENDING) comes back.
+    standin::Config config;
+    config.closeDelayMs = 250;
+    ASSERT_EQ(e2e::WriteStandinConfig(folder_, config), 0u);
     Install();
     if (HasFatalFailure()) return;
 
