@@ -76,6 +76,20 @@ void DeleteBoundaryDescriptor(Handle boundaryDescriptor) {
     if (BoundaryOf(boundaryDescriptor)) sim::world().handles.Close(boundaryDescriptor);
 }
 
+namespace {
+
+// A handle of the program's to the namespace: made by this call or opened.
+Handle HandOut(sim::World& w, std::shared_ptr<sim::PrivateNamespace> space, bool created, sim::NamedObjectCall& call) {
+    auto handle = std::make_shared<sim::NamespaceHandle>(sim::NamespaceHandle{std::move(space), created});
+    const Handle result = w.handles.Add(sim::Kind::Namespace, handle);
+    w.named.programNamespaces.emplace_back(result, handle);
+    sim::SetLastError(kErrorSuccess);
+    call.succeeded = true;
+    return result;
+}
+
+}  // namespace
+
 Handle CreatePrivateNamespaceW(const SecurityAttributes* privateNamespaceAttributes, Handle boundaryDescriptor,
                                const Char* aliasPrefix) {
     auto lock = sim::Lock();
@@ -102,11 +116,7 @@ Handle CreatePrivateNamespaceW(const SecurityAttributes* privateNamespaceAttribu
     } else {
         auto space = w.named.NewNamespace(call.name, *boundary,
                                           sim::SecurityOfNewObject(privateNamespaceAttributes, caller), nullptr);
-        auto handle = std::make_shared<sim::NamespaceHandle>(sim::NamespaceHandle{space, true});
-        result = w.handles.Add(sim::Kind::Namespace, handle);
-        w.named.programNamespaces.emplace_back(result, handle);
-        sim::SetLastError(kErrorSuccess);
-        call.succeeded = true;
+        result = HandOut(w, space, true, call);
     }
     w.named.Record(std::move(call));
     return result;
@@ -130,11 +140,7 @@ Handle OpenPrivateNamespaceW(Handle boundaryDescriptor, const Char* aliasPrefix)
                     .allowed) {
         sim::SetLastError(kErrorAccessDenied);
     } else {
-        auto handle = std::make_shared<sim::NamespaceHandle>(sim::NamespaceHandle{space, false});
-        result = w.handles.Add(sim::Kind::Namespace, handle);
-        w.named.programNamespaces.emplace_back(result, handle);
-        sim::SetLastError(kErrorSuccess);
-        call.succeeded = true;
+        result = HandOut(w, space, false, call);
     }
     w.named.Record(std::move(call));
     return result;

@@ -401,17 +401,23 @@ bool UserMayAddTo(const os::String& folder) {
     return node && sim::MayAdd(sim::Token::StandardUser(), *node, false, false);
 }
 
-TEST_F(UpdateLogTest, FoldersItMakesLetUsersOnlyRead) {
-    RunElevated(world());
-    RunUpdater();
+// Every level carries the privileged runs' descriptor and lets no user add to it, and the
+// run's log ends with a complete update.
+void ExpectProtectedLevelsAndACompleteLog(const Lines& log) {
     for (const auto& folder : kLogFolders) {
-        EXPECT_EQ(sim::Narrow(world().files.SecurityDescriptorOf(folder)), sim::Narrow(kProtected))
+        EXPECT_EQ(sim::Narrow(sim::world().files.SecurityDescriptorOf(folder)), sim::Narrow(kProtected))
             << sim::Narrow(folder);
         EXPECT_FALSE(UserMayAddTo(folder)) << sim::Narrow(folder);
     }
-    const Lines log = RunsLog();
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back().substr(24), "exit: code 0");
+}
+
+TEST_F(UpdateLogTest, FoldersItMakesLetUsersOnlyRead) {
+    RunElevated(world());
+    RunUpdater();
+    ExpectProtectedLevelsAndACompleteLog(RunsLog());
+    if (HasFatalFailure()) return;
     EXPECT_EQ(sim::Narrow(world().files.SecurityDescriptorOf(kLogFolder + kThisRunsLog)),
               sim::Narrow(sim::CanonicalSddl(
                   u"O:BAD:(A;ID;FA;;;SY)(A;ID;FA;;;BA)")))
@@ -471,14 +477,8 @@ TEST_P(TakenOver, LevelFoundGetsTheFoldersOwnerAndList) {
 
     RunElevated(world());
     EXPECT_EQ(RunUpdater(), 0);
-    for (const auto& folder : kLogFolders) {
-        EXPECT_EQ(sim::Narrow(world().files.SecurityDescriptorOf(folder)), sim::Narrow(kProtected))
-            << sim::Narrow(folder);
-        EXPECT_FALSE(UserMayAddTo(folder)) << sim::Narrow(folder);
-    }
-    const Lines log = RunsLog();
-    ASSERT_FALSE(log.empty());
-    EXPECT_EQ(log.back().substr(24), "exit: code 0");
+    ExpectProtectedLevelsAndACompleteLog(RunsLog());
+    if (HasFatalFailure()) return;
     for (const auto& privilege : world().processes.callerToken->privileges)
         EXPECT_FALSE(privilege.enabled) << "privilege " << privilege.luid << " left enabled";
 }
