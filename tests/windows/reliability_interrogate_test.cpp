@@ -20,10 +20,11 @@ using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
 constexpr int kInterrogationsWhileRunning = 300;
-// The stand-in ignores the close request and ends by itself this long after its start:
-// time for the interrogations while RUNNING (a few seconds under Wine) and then
-// several seconds of STOP_PENDING.
-constexpr unsigned kStandinLifetimeMs = 20000;
+// The stand-in takes this long from the close request to its exit: several seconds of
+// STOP_PENDING to interrogate. Counted from the request, not from its start, so that
+// however long the interrogations while RUNNING take on a loaded machine, the stand-in
+// is still there when the stop comes.
+constexpr unsigned kCloseTakesMs = 5000;
 constexpr milliseconds kPendingPoll{100};
 constexpr DWORD kHandleNoise = 3;  // as in the cycle test: the trace's key, Wine's threads
 // START_PENDING takes check point 1; the stop's STOP_PENDING the next one.
@@ -42,8 +43,7 @@ using InterrogationE2E = e2e::ReliabilityTest;
 TEST_F(InterrogationE2E, RunningAnswersRunningPendingStopCountsOnAndStoppedRefuses) {
     ASSERT_EQ(e2e::PlaceStandin(folder_), 0u);
     standin::Config config;
-    config.ignoreClose = true;
-    config.exitAfterMs = kStandinLifetimeMs;
+    config.closeDelayMs = kCloseTakesMs;
     ASSERT_EQ(e2e::WriteStandinConfig(folder_, config), 0u);
     InstallAndStart();
     if (HasFatalFailure()) return;
@@ -60,8 +60,7 @@ TEST_F(InterrogationE2E, RunningAnswersRunningPendingStopCountsOnAndStoppedRefus
     const auto took = std::chrono::duration_cast<milliseconds>(steady_clock::now() - began).count();
     std::printf("[ info ] %d interrogations while RUNNING took %lld ms\n", kInterrogationsWhileRunning,
                 static_cast<long long>(took));
-    EXPECT_EQ(running, std::vector<std::string>(kInterrogationsWhileRunning, Expected(SERVICE_RUNNING, 0, 0)))
-        << "the stand-in ends by itself " << kStandinLifetimeMs << " ms after its start";
+    EXPECT_EQ(running, std::vector<std::string>(kInterrogationsWhileRunning, Expected(SERVICE_RUNNING, 0, 0)));
     const auto handlesAfter = HandleCount(host);
     ASSERT_TRUE(handlesAfter);
     std::printf("[ info ] service host handles before the interrogations %lu, after %lu\n",
@@ -71,7 +70,7 @@ TEST_F(InterrogationE2E, RunningAnswersRunningPendingStopCountsOnAndStoppedRefus
     const auto stop = e2e::ControlServiceByName(e2e::kServiceName, SERVICE_CONTROL_STOP);
     ASSERT_EQ(e2e::Describe(e2e::Answer(stop)), Expected(SERVICE_STOP_PENDING, kStopCheckPoint, 0));
 
-    // Interrogated until the stand-in's own end lets the service stop.
+    // Interrogated until the stand-in's slow close lets the service stop.
     std::vector<std::string> pending;
     e2e::ControlAnswer last;
     const bool stopped = e2e::WaitUntil(
@@ -114,8 +113,8 @@ TEST_F(InterrogationE2E, RunningAnswersRunningPendingStopCountsOnAndStoppedRefus
 
     const auto ended = e2e::FindRun(folder_, run.pid);
     ASSERT_TRUE(ended);
-    EXPECT_EQ(ended->messages, std::vector<std::string>{standin::kCloseMessageHex}) << "the close request it ignored";
-    EXPECT_EQ(ended->closedBy, std::optional<std::string>("timer"));
+    EXPECT_EQ(ended->messages, std::vector<std::string>{standin::kCloseMessageHex}) << "the one close request, answered slowly";
+    EXPECT_EQ(ended->closedBy, std::optional<std::string>("mailslot"));
     EXPECT_EQ(ended->exitCode, std::optional<unsigned>(0));
     EXPECT_EQ(Progress(), std::optional<DWORD>(1));
 }
