@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr os::Dword kStop = os::kServiceControlStop;
+constexpr os::Dword kStopControl = os::kServiceControlStop;
 constexpr os::Dword kInterrogate = os::kServiceControlInterrogate;
 
 // "t=500 handler 30 2 0 0 0 2 0": time, reporting thread, then the seven fields in order (type in hex).
@@ -28,8 +28,8 @@ TEST_F(ServiceTest, ReportsAllSevenFieldsWithCheckPointsAndControlsAccepted) {
     auto& d = world().dispatcher;
     d.ScheduleControl(500, kInterrogate);   // START_PENDING
     d.ScheduleControl(2500, kInterrogate);  // RUNNING
-    d.ScheduleControl(3500, kStop);
-    d.ScheduleControl(4500, kStop);         // again, while STOP_PENDING
+    d.ScheduleControl(3500, kStopControl);
+    d.ScheduleControl(4500, kStopControl);         // again, while STOP_PENDING
     MainApp().closeDelayMs = 2200;
     RunHost();
 
@@ -94,8 +94,8 @@ TEST_F(ServiceTest, EveryControlOtherThanStopOrShutdownReReportsTheStateAndClose
 }
 
 TEST_F(ServiceTest, EachStopSendsACloseRequest) {
-    world().dispatcher.ScheduleControl(3500, kStop);
-    world().dispatcher.ScheduleControl(4500, kStop);
+    world().dispatcher.ScheduleControl(3500, kStopControl);
+    world().dispatcher.ScheduleControl(4500, kStopControl);
     MainApp().closeDelayMs = 2200;
     RunHost();
 
@@ -121,7 +121,7 @@ TEST_F(ServiceTest, ControlsAfterStoppedReportNothingAndCloseNothing) {
     world().named.AddMapping(ids::kKeepRunningMap);
 
     service::ServiceControlHandler(os::kServiceControlInterrogate);
-    service::ServiceControlHandler(kStop);
+    service::ServiceControlHandler(kStopControl);
     service::ServiceControlHandler(os::kServiceControlShutdown);
 
     EXPECT_EQ(Reports().size(), reportsBefore);

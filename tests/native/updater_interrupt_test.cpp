@@ -11,7 +11,7 @@ namespace {
 using update_scenario::Scenario;
 using When = sim::ProcessEndAtCopy::When;
 
-const Scenario kScenarios[] = {
+const Scenario kInterruptedScenarios[] = {
     {.name = "desktop_installation_interactive", .largeFileBytes = 256 * 1024},
     {.name = "service_installation_unattended", .serviceRuns = true, .unattended = true, .largeFileBytes = 256 * 1024},
 };
@@ -84,7 +84,7 @@ TEST_P(InterruptedUpdate, IsRepairedByRunningItAgain) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenarios, InterruptedUpdate, ::testing::ValuesIn(kScenarios),
+INSTANTIATE_TEST_SUITE_P(Scenarios, InterruptedUpdate, ::testing::ValuesIn(kInterruptedScenarios),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

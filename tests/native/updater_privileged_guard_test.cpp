@@ -17,7 +17,7 @@ const os::String kNamespacedGuard = u"TarnVoskUpdater";
 // S-1-5-32-544 and S-1-16-12288 as the platform lays SIDs out.
 constexpr os::Byte kAdministratorsSid[] = {1, 2, 0, 0, 0, 0, 0, 5, 32, 0, 0, 0, 0x20, 0x02, 0, 0};
 constexpr os::Byte kHighLabel[] = {1, 1, 0, 0, 0, 0, 0, 16, 0x00, 0x30, 0, 0};
-constexpr int kInstallAlreadyRunning = 1618;
+constexpr int kAnotherUpdateRuns = 1618;
 
 // The boundary a privileged run of this build gives its namespace.
 sim::BoundaryDescriptor GuardBoundary() {
@@ -26,7 +26,7 @@ sim::BoundaryDescriptor GuardBoundary() {
 sim::ObjectSecurity Security(const os::String& sddl) { return sim::ParseSddl(sddl).security; }
 
 // Another updater run of the machine: its process, and the mutex it holds.
-struct OtherRun {
+struct HeldGuard {
     std::shared_ptr<sim::Process> process;
     std::shared_ptr<sim::NamedMutex> mutex;
     std::shared_ptr<sim::PrivateNamespace> space;
@@ -34,8 +34,8 @@ struct OtherRun {
 
 // A privileged run of this build in another session or account: its namespace, and the
 // guard in it, owned (or, between its steps, not yet made).
-OtherRun PrivilegedRunHolds(sim::World& w, const sim::Token& token, bool madeItsMutex = true) {
-    OtherRun run;
+HeldGuard PrivilegedRunHolds(sim::World& w, const sim::Token& token, bool madeItsMutex = true) {
+    HeldGuard run;
     run.process = w.processes.AddRunning(u"\"C:\\Package\\updater.exe\"", token);
     run.space = w.named.AddPrivateNamespace(kNamespacePrefix, GuardBoundary(), kGuardSddl, run.process);
     if (madeItsMutex)
@@ -45,9 +45,9 @@ OtherRun PrivilegedRunHolds(sim::World& w, const sim::Token& token, bool madeIts
 }
 
 // A run that holds the global name, with the descriptor given (or its token's default).
-OtherRun GlobalNameHeldBy(sim::World& w, const sim::Token& token, std::optional<os::String> sddl = {},
+HeldGuard GlobalNameHeldBy(sim::World& w, const sim::Token& token, std::optional<os::String> sddl = {},
                           bool owned = true) {
-    OtherRun run;
+    HeldGuard run;
     run.process = w.processes.AddRunning(u"squatter.exe", token);
     std::optional<sim::ObjectSecurity> security;
     if (sddl) security = Security(*sddl);
@@ -59,7 +59,7 @@ OtherRun GlobalNameHeldBy(sim::World& w, const sim::Token& token, std::optional<
 void NoPrivateNamespaces(sim::World& w) { w.faults.FailKind(sim::Call::CreateBoundaryDescriptorW, 1, 8); }
 
 // Another run was killed holding the mutex; a third process keeps it open, abandoned.
-void Killed(sim::World& w, const OtherRun& run) {
+void Killed(sim::World& w, const HeldGuard& run) {
     w.processes.AddRunning(u"watcher.exe", sim::Token::StandardUser())->handlesHeld.push_back(run.mutex);
     w.processes.Exit(run.process, 1);
 }
@@ -77,31 +77,31 @@ void PrintTo(const GuardCase& c, std::ostream* out) { *out << c.name; }
 const GuardCase kCases[] = {
     // A deployment tool's SYSTEM run holds the guard; an administrator's double click.
     {"system_holds_elevated_run_exits_1618", &sim::Token::ElevatedAdministrator,
-     [](sim::World& w) { PrivilegedRunHolds(w, sim::Token::LocalSystem()); }, kInstallAlreadyRunning},
+     [](sim::World& w) { PrivilegedRunHolds(w, sim::Token::LocalSystem()); }, kAnotherUpdateRuns},
     {"elevated_holds_system_run_exits_1618", &sim::Token::LocalSystem,
-     [](sim::World& w) { PrivilegedRunHolds(w, sim::Token::ElevatedAdministrator()); }, kInstallAlreadyRunning},
+     [](sim::World& w) { PrivilegedRunHolds(w, sim::Token::ElevatedAdministrator()); }, kAnotherUpdateRuns},
     // A SYSTEM holder whose mutex has SYSTEM's default descriptor: all access for SYSTEM,
     // read and wait for the administrators. CreateMutexW is refused; the wait is not.
     {"system_holds_with_its_default_descriptor_elevated_run_exits_1618", &sim::Token::ElevatedAdministrator,
      [](sim::World& w) {
-         OtherRun run = PrivilegedRunHolds(w, sim::Token::LocalSystem());
+         HeldGuard run = PrivilegedRunHolds(w, sim::Token::LocalSystem());
          run.mutex->security = sim::SecurityOfNewObject(nullptr, sim::Token::LocalSystem());
      },
-     kInstallAlreadyRunning},
+     kAnotherUpdateRuns},
     // The same where private namespaces are not to be had: the global name.
     {"no_namespaces_system_holds_elevated_run_exits_1618", &sim::Token::ElevatedAdministrator,
      [](sim::World& w) {
          NoPrivateNamespaces(w);
          GlobalNameHeldBy(w, sim::Token::LocalSystem(), kGuardSddl);
      },
-     kInstallAlreadyRunning},
+     kAnotherUpdateRuns},
     {"no_namespaces_system_holds_with_its_default_descriptor_elevated_run_exits_1618",
      &sim::Token::ElevatedAdministrator,
      [](sim::World& w) {
          NoPrivateNamespaces(w);
          GlobalNameHeldBy(w, sim::Token::LocalSystem());
      },
-     kInstallAlreadyRunning},
+     kAnotherUpdateRuns},
     // Another account's run was killed holding the guard.
     {"no_namespaces_guard_of_a_killed_system_run_taken_over", &sim::Token::ElevatedAdministrator,
      [](sim::World& w) {
@@ -138,21 +138,21 @@ const GuardCase kCases[] = {
          GlobalNameHeldBy(w, sim::Token::StandardUser(), u"D:");
          PrivilegedRunHolds(w, sim::Token::LocalSystem());
      },
-     kInstallAlreadyRunning},
+     kAnotherUpdateRuns},
     // A standard run's update holds the global name: a privileged run is not held back.
     {"standard_run_blocks_no_privileged_run", &sim::Token::LocalSystem,
      [](sim::World& w) { GlobalNameHeldBy(w, sim::Token::StandardUser()); }, 0},
     // Another privileged run created the namespace and is between that and its mutex, or
     // is giving it back on its way out: this run does not go on beside it.
     {"namespace_of_a_run_between_its_steps_exits_1618", &sim::Token::ElevatedAdministrator,
-     [](sim::World& w) { PrivilegedRunHolds(w, sim::Token::LocalSystem(), false); }, kInstallAlreadyRunning},
+     [](sim::World& w) { PrivilegedRunHolds(w, sim::Token::LocalSystem(), false); }, kAnotherUpdateRuns},
     {"guard_given_back_by_a_run_on_its_way_out_exits_1618", &sim::Token::ElevatedAdministrator,
      [](sim::World& w) {
-         OtherRun run = PrivilegedRunHolds(w, sim::Token::LocalSystem());
+         HeldGuard run = PrivilegedRunHolds(w, sim::Token::LocalSystem());
          run.mutex->holder = sim::NamedMutex::Holder::Nobody;
          run.mutex->recursion = 0;
      },
-     kInstallAlreadyRunning},
+     kAnotherUpdateRuns},
 };
 
 class PrivilegedGuard : public UpdaterTest, public ::testing::WithParamInterface<GuardCase> {};
@@ -182,7 +182,7 @@ TEST_P(PrivilegedGuard, ExitCodeAndGuard) {
 
     const auto log = LogLines();
     ASSERT_GE(log.size(), 2u);
-    if (c.exitCode == kInstallAlreadyRunning) {
+    if (c.exitCode == kAnotherUpdateRuns) {
         EXPECT_EQ(DriveTree(), before) << "nothing changed";
         EXPECT_EQ(UpdateCalls().size(), 0u) << "not even the package is looked at";
         EXPECT_EQ(w.registry.Calls().size(), 0u);
@@ -227,7 +227,7 @@ TEST_F(StandardUserAndThePrivilegedGuard, CanNeitherOpenNorMakeTheNamespace) {
     for (const sim::Token& caller : {sim::Token::StandardUser(), sim::Token::FilteredAdministrator()}) {
         sim::Reset();
         auto& w = world();
-        const OtherRun system = PrivilegedRunHolds(w, sim::Token::LocalSystem());
+        const HeldGuard system = PrivilegedRunHolds(w, sim::Token::LocalSystem());
         w.processes.callerToken = std::make_shared<sim::Token>(caller);
         const os::UniqueBoundary boundary = Boundary();
 

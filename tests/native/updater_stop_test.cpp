@@ -34,7 +34,7 @@ const std::vector<Op> kStopAccepted = {Op::OpenManager, Op::OpenService, Op::Que
                                        Op::Query,       Op::Close,       Op::Close};
 const std::vector<Op> kNotRunning = {Op::OpenManager, Op::OpenService, Op::Query, Op::Close, Op::Close};
 
-const StopCase kCases[] = {
+const StopCase kStopCases[] = {
     {"running_and_accepting", os::kServiceRunning, false, 0, std::nullopt, false, Channels::Mailslot, kStoppedService,
      true, kStopAccepted},
     {"running_but_refusing", os::kServiceRunning, false, 0, os::kErrorAccessDenied, false, Channels::Mailslot,
@@ -103,7 +103,7 @@ TEST_P(StopWays, ShowWhichWayWasTaken) {
     EXPECT_EQ(g_hService.get(), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, StopWays, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Table, StopWays, ::testing::ValuesIn(kStopCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UpdaterTest, StopAsksTheManagerAndTheServiceForTheRightAccess) {
