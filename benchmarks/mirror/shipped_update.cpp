@@ -2,18 +2,11 @@
 
 #include <commctrl.h>
 
-#include <cwchar>
-
-#include "Updater/mirror_folder.h"
+#include "shipped_terms.h"
 #include "stopwatch.h"
 
 namespace bench {
 namespace {
-
-os::String Text(const wchar_t* text) {
-    const auto* begin = reinterpret_cast<const os::Char*>(text);
-    return os::String(begin, begin + std::wcslen(text));
-}
 
 // A progress bar on a small window of its own, as the dialog's is set and painted.
 class Bar {
@@ -55,12 +48,7 @@ CopyResult ShippedUpdate(const wchar_t* dest) {
     const updater::ShowMirrorProgress progress = [&bar](std::uint32_t filesTried) { bar.Show(filesTried); };
     const updater::MirrorResult mirrored = MirrorFolder(u"", destFolder, /*unattended=*/true, {}, {}, progress);
     bar.Show(mirrored.tried);
-    CopyResult result;
-    result.seconds = stopwatch.Seconds();
-    result.filesTried = mirrored.tried;
-    result.filesCopied = mirrored.copied;
-    result.ok = mirrored.Complete();
-    return result;
+    return ResultOf(mirrored, stopwatch.Seconds());
 }
 
 CopyResult ShippedListing() {
