@@ -194,7 +194,7 @@ Bool CreateProcessWithTokenW(Handle token, Dword logonFlags, const Char* applica
         [&]() -> std::optional<Dword> {
             // The service is started on demand; a disabled one cannot be (StartServiceW's 1058).
             if (w.sessions.secondaryLogonDisabled) return kErrorServiceDisabled;
-            if (!w.processes.callerToken->mayImpersonate) return kErrorPrivilegeNotHeld;
+            if (!w.processes.callerToken->PrivilegeEnabled(sim::kSeImpersonateLuid)) return kErrorPrivilegeNotHeld;
             if (!handle) return kErrorInvalidHandle;
             if (!sim::Grants(handle->access, kTokenQuery | kTokenDuplicate | kTokenAssignPrimary))
                 return kErrorAccessDenied;
@@ -226,7 +226,9 @@ Bool CreateProcessAsUserW(Handle token, const Char* applicationName, Char* comma
         creationFlags, environment, currentDirectory, startupInfo, processInformation,
         [&]() -> std::optional<Dword> {
             if (!handle) return kErrorInvalidHandle;
-            if (!w.processes.callerToken->mayAssignPrimary) return kErrorPrivilegeNotHeld;
+            if (!w.processes.callerToken->PrivilegeHeld(sim::kSeAssignPrimaryTokenLuid) ||
+                !w.processes.callerToken->PrivilegeHeld(sim::kSeIncreaseQuotaLuid))
+                return kErrorPrivilegeNotHeld;
             if (!sim::Grants(handle->access, kTokenQuery | kTokenDuplicate | kTokenAssignPrimary))
                 return kErrorAccessDenied;
             if (handle->token->type != kTokenPrimary) return kErrorBadTokenType;

@@ -80,7 +80,7 @@ Bool WTSQueryUserToken(Ulong sessionId, Handle* token) {
         sim::SetLastError(*error);
         return kFalse;
     }
-    if (!w.processes.callerToken->mayActAsOs) {
+    if (!w.processes.callerToken->PrivilegeEnabled(sim::kSeTcbLuid)) {
         sim::SetLastError(kErrorPrivilegeNotHeld);
         return kFalse;
     }

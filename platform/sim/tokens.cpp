@@ -53,6 +53,16 @@ std::vector<Ace> FullControlFor(const os::String& creator) {
 
 }  // namespace
 
+bool Token::PrivilegeHeld(os::Dword luid) const {
+    for (const Privilege& p : privileges)
+        if (p.luid == luid) return true;
+    return false;
+}
+
+void Token::RemovePrivilege(os::Dword luid) {
+    std::erase_if(privileges, [luid](const Privilege& p) { return p.luid == luid; });
+}
+
 bool Token::PrivilegeEnabled(os::Dword luid) const {
     for (const Privilege& p : privileges)
         if (p.luid == luid) return p.enabled;
@@ -80,26 +90,26 @@ Token Token::FilteredAdministrator() {
     return t;
 }
 Token Token::ElevatedAdministrator() {
-    Token t{.userSid = kAdministratorSid, .elevated = true, .integrity = Integrity::High, .mayImpersonate = true,
+    Token t{.userSid = kAdministratorSid, .elevated = true, .integrity = Integrity::High,
             .groups = InteractiveGroups(), .defaultOwner = sid::kAdministrators};
     t.groups.push_back({sid::kAdministrators, kEnabledGroup | kSeGroupOwner});
     t.defaultDacl = FullControlFor(sid::kAdministrators);
     t.privileges = AdministratorsPrivileges();
+    t.privileges.push_back({kSeImpersonateLuid, true});
     return t;
 }
 Token Token::LocalSystem() {
-    Token t{.userSid = {18},
-            .elevated = true,
-            .integrity = Integrity::System,
-            .mayImpersonate = true,
-            .mayActAsOs = true,
-            .mayAssignPrimary = true};
+    Token t{.userSid = {18}, .elevated = true, .integrity = Integrity::System};
     t.groups = {{sid::kAdministrators, kEnabledGroup | kSeGroupOwner},
                 {sid::kEveryone, kEnabledGroup},
                 {sid::kAuthenticatedUsers, kEnabledGroup}};
     t.defaultDacl = {{Ace::Type::Allow, 0, kGenericAll, sid::kLocalSystem},
                      {Ace::Type::Allow, 0, kGenericRead | kGenericExecute | kReadControl, sid::kAdministrators}};
     t.privileges = AdministratorsPrivileges();
+    t.privileges.insert(t.privileges.end(), {{kSeImpersonateLuid, true},
+                                             {kSeTcbLuid, true},
+                                             {kSeAssignPrimaryTokenLuid, false},
+                                             {kSeIncreaseQuotaLuid, false}});
     return t;
 }
 

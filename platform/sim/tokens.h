@@ -1,6 +1,6 @@
 // Access tokens: who a process runs as (its user's SID and groups, whether it is
-// elevated, its integrity level, the privilege to start a process with another's
-// token, the owner and DACL its new objects get), and what a handle to one may do.
+// elevated, its integrity level, its privileges, the owner and DACL its new objects get),
+// and what a handle to one may do.
 #pragma once
 
 #include <memory>
@@ -15,9 +15,13 @@ namespace sim {
 inline bool Grants(os::Dword granted, os::Dword wanted) { return (granted & wanted) == wanted; }
 
 // Privileges by their LUIDs, as LookupPrivilegeValueW gives them on every Windows.
+inline constexpr os::Dword kSeAssignPrimaryTokenLuid = 3;
+inline constexpr os::Dword kSeIncreaseQuotaLuid = 5;
+inline constexpr os::Dword kSeTcbLuid = 7;
 inline constexpr os::Dword kSeTakeOwnershipLuid = 9;
 inline constexpr os::Dword kSeBackupLuid = 17;
 inline constexpr os::Dword kSeRestoreLuid = 18;
+inline constexpr os::Dword kSeImpersonateLuid = 29;
 
 struct Privilege {
     os::Dword luid = 0;
@@ -32,11 +36,6 @@ struct Token {
     std::vector<os::Dword> userSid;
     bool elevated = false;
     Integrity integrity = Integrity::Medium;
-    bool mayImpersonate = false;  // holds SeImpersonatePrivilege (enabled by default where held)
-    bool mayActAsOs = false;      // holds SeTcbPrivilege: may ask for a session's user token
-    // Holds SeAssignPrimaryTokenPrivilege and SeIncreaseQuotaPrivilege: may start a
-    // process with another's primary token itself (CreateProcessAsUserW).
-    bool mayAssignPrimary = false;
     int type = os::kTokenPrimary;
     // What the token's DACL grants the calling program.
     os::Dword grantsToCaller = os::kTokenAllAccess;
@@ -50,8 +49,13 @@ struct Token {
     // SeTakeOwnershipPrivilege are held by an elevated administrator and LocalSystem,
     // disabled until AdjustTokenPrivileges enables them (Privilege Constants: "the
     // privilege must be enabled"; LocalSystem Account lists them as disabled).
+    // SeImpersonatePrivilege (both) and SeTcbPrivilege (LocalSystem) are enabled by
+    // default; LocalSystem's SeAssignPrimaryTokenPrivilege and SeIncreaseQuotaPrivilege
+    // are held disabled, and CreateProcessAsUserW asks only that they be held.
     std::vector<Privilege> privileges;
+    bool PrivilegeHeld(os::Dword luid) const;
     bool PrivilegeEnabled(os::Dword luid) const;
+    void RemovePrivilege(os::Dword luid);  // test-only: taken away by policy
 
     // The SID as the platform lays it out: revision 1, count, authority, sub-authorities.
     std::vector<os::Byte> SidBytes() const;

@@ -246,7 +246,8 @@ const NoLogCase kNoLogCases[] = {
      [](sim::World& w) {
          w.files.AddFolder(kNalvern);
          w.files.SetSecurity(kNalvern, u"O:" + StandardUser() + u"D:P(A;OICI;FA;;;" + StandardUser() + u")");
-         w.processes.callerToken->privileges.clear();
+         for (const os::Dword luid : {sim::kSeTakeOwnershipLuid, sim::kSeBackupLuid, sim::kSeRestoreLuid})
+             w.processes.callerToken->RemovePrivilege(luid);
      }},
     // A level held open without sharing by the user who made it: it cannot be opened.
     {"level_held_open_by_its_maker",
@@ -476,11 +477,17 @@ TEST_P(TakenOver, LevelFoundGetsTheFoldersOwnerAndList) {
     ASSERT_NE(world().files.SecurityDescriptorOf(kProgramData + u"\\" + c.level), kProtected);
 
     RunElevated(world());
+    std::vector<bool> enabledBefore;
+    for (const auto& privilege : world().processes.callerToken->privileges) enabledBefore.push_back(privilege.enabled);
     EXPECT_EQ(RunUpdater(), 0);
     ExpectProtectedLevelsAndACompleteLog(RunsLog());
     if (HasFatalFailure()) return;
-    for (const auto& privilege : world().processes.callerToken->privileges)
-        EXPECT_FALSE(privilege.enabled) << "privilege " << privilege.luid << " left enabled";
+    // The backup, restore and take-ownership privileges enabled for the takeover are
+    // disabled again: every privilege is left as the run found it.
+    const auto& after = world().processes.callerToken->privileges;
+    ASSERT_EQ(after.size(), enabledBefore.size());
+    for (std::size_t i = 0; i < after.size(); ++i)
+        EXPECT_EQ(after[i].enabled, enabledBefore[i]) << "privilege " << after[i].luid << " left changed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TakenOver, ::testing::ValuesIn(kTakeOvers),

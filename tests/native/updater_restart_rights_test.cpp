@@ -35,11 +35,11 @@ struct RightsCase {
 void PrintTo(const RightsCase& c, std::ostream* out) { *out << c.name; }
 
 Token WithoutImpersonation(Token token) {
-    token.mayImpersonate = false;  // "Impersonate a client after authentication" taken away by policy
+    token.RemovePrivilege(sim::kSeImpersonateLuid);  // "Impersonate a client after authentication" taken away by policy
     return token;
 }
 Token WithoutTcb(Token token) {
-    token.mayActAsOs = false;  // a service whose required privileges leave SeTcbPrivilege out
+    token.RemovePrivilege(sim::kSeTcbLuid);  // a service whose required privileges leave SeTcbPrivilege out
     return token;
 }
 
